@@ -1,0 +1,27 @@
+// Text rules of the program: how texts become signed 32-bit integers and back, and the small
+// set of text operations the other subsystems rely on. Texts are byte strings in Windows-1252;
+// a text ends at its first zero byte. Positions start at 1, every bound is clamped, nothing fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Leading blanks and tabs, one optional sign, an optional "$" (hex) or "%" (binary) prefix, then
+// digits of that base up to the first non-digit. Wraps modulo 2^32; no digits give 0.
+int32_t text_to_int(const std::string &text);
+// Shortest decimal text, "-" for negatives.
+std::string int_to_text(int32_t value);
+
+int32_t text_length(const std::string &t);
+std::string text_mid(const std::string &t, int32_t start, int32_t n);
+std::string text_left(const std::string &t, int32_t n);
+std::string text_right(const std::string &t, int32_t n);
+// Removes spaces (byte 32 only) from both ends.
+std::string text_trim(const std::string &t);
+// 1-based position of the first occurrence at or after start, 0 when none.
+int32_t text_find(const std::string &t, const std::string &part, int32_t start);
+std::string text_replace(const std::string &t, const std::string &a, const std::string &b);
+// Case change of A-Z and the Latin-1 letters 0xC0-0xDE / 0xE0-0xFF.
+std::string text_lower(const std::string &t);
+std::string text_upper(const std::string &t);
+std::string text_spaces(int32_t n);
