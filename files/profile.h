@@ -1,0 +1,14 @@
+// One key of an INI-form file read, set or deleted, or one section deleted. Every call names its
+// file; nothing is kept between calls.
+#pragma once
+
+#include <string>
+
+// The key's value, at most 254 characters; the empty text when the file, section or key is
+// missing or the value is empty.
+std::string read_profile_string(const std::string &section, const std::string &key,
+                                const std::string &file);
+// A key of spaces only deletes the section; otherwise a value of spaces only deletes the key;
+// otherwise the key is set, creating the file and section as needed.
+void write_profile_string(const std::string &section, const std::string &key,
+                          const std::string &value, const std::string &file);

@@ -1,0 +1,9 @@
+# The message box, shared by the device, file and window subsystems.
+if(WIN32)
+  add_library(zaft_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/message_box_win32.cpp
+                                      ${CMAKE_CURRENT_LIST_DIR}/modal_win32.cpp)
+  target_link_libraries(zaft_message_box PUBLIC user32)
+else()
+  add_library(zaft_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/message_box_posix.cpp)
+endif()
+zaft_strict(zaft_message_box)
