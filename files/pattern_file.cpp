@@ -1,0 +1,110 @@
+#include "files/pattern_file.h"
+
+#include <cstdio>
+
+#include "core/text.h"
+#include "files/file_dialog.h"
+#include "files/profile.h"
+#include "files/replace_file.h"
+#include "ui/message_box.h"
+
+namespace {
+
+struct PatternKey {
+  const char *section;
+  const char *key;
+  ControlId field;
+};
+
+// The twelve keys in the order in which they are written and read.
+constexpr PatternKey pattern_keys[] = {
+    {"Startbedingung", "Kanal1", control::start_condition_ch1},
+    {"Startbedingung", "Kanal2", control::start_condition_ch2},
+    {"Startbedingung", "Dauer", control::start_condition_duration},
+    {"Verzoegerung", "Kanal1", control::delay_ch1},
+    {"Verzoegerung", "Kanal2", control::delay_ch2},
+    {"Dauer", "Kanal1_0", control::zero_duration_ch1},
+    {"Dauer", "Kanal1_1", control::one_duration_ch1},
+    {"Dauer", "Kanal2_0", control::zero_duration_ch2},
+    {"Dauer", "Kanal2_1", control::one_duration_ch2},
+    {"Durchlaeufe", "Anzahl", control::run_count},
+    {"Bitmuster", "Kanal1", control::pattern_ch1},
+    {"Bitmuster", "Kanal2", control::pattern_ch2},
+};
+
+constexpr const char *pattern_filter = "Bitmuster-Datei (*.bmu)|*.bmu";
+
+// Whether the file is there and its content can be read.
+bool readable(const std::string &path) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    return false;
+  }
+  char byte = 0;
+  const size_t n = std::fread(&byte, 1, 1, f);
+  const bool ok = n == 1 || std::feof(f) != 0;
+  std::fclose(f);
+  return ok;
+}
+
+} // namespace
+
+std::string ensure_pattern_extension(const std::string &name) {
+  if (text_lower(text_right(name, 4)) == ".bmu") {
+    return name;
+  }
+  return name + ".bmu";
+}
+
+bool write_pattern_file(const ParameterForm &form, const std::string &path) {
+  Replacement file;
+  if (!begin_replacement(file, path)) {
+    return false;
+  }
+  const char *section = "";
+  for (const PatternKey &k : pattern_keys) {
+    if (std::string(section) != k.section) {
+      section = k.section;
+      write_replacement(file, std::string("[") + section + "]\r\n");
+    }
+    // Each value is read from its field just as its line is written.
+    write_replacement(file, std::string(k.key) + "=" + get_field_text(form, k.field) + "\r\n");
+  }
+  return finish_replacement(file);
+}
+
+void save_pattern_file_to(const ParameterForm &form, const std::string &path) {
+  if (!write_pattern_file(form, path)) {
+    message_box("FEHLER", "Bitmuster konnte nicht gespeichert werden !     ", MessageIcon::error);
+  }
+}
+
+void load_pattern_file_from(const ParameterForm &form, const std::string &path) {
+  // A mistyped name must not throw away the operator's unsaved set-up.
+  if (!readable(path)) {
+    return;
+  }
+  for (const PatternKey &k : pattern_keys) {
+    const std::string value = read_profile_string(k.section, k.key, path);
+    if (is_list_field(k.field)) {
+      set_field_int(form, k.field, text_to_int(value));
+    } else {
+      set_field_text(form, k.field, value);
+    }
+  }
+}
+
+void save_pattern_file(const ParameterForm &form) {
+  const std::string name =
+      ask_file_name(FileDialogKind::save, "Bitmuster speichern", pattern_filter);
+  if (!name.empty()) {
+    save_pattern_file_to(form, ensure_pattern_extension(name));
+  }
+}
+
+void load_pattern_file(const ParameterForm &form) {
+  const std::string name = ask_file_name(FileDialogKind::open, "Bitmuster laden", pattern_filter);
+  if (!name.empty()) {
+    load_pattern_file_from(form, ensure_pattern_extension(name));
+  }
+}

@@ -1,0 +1,34 @@
+#include "files/profile.h"
+
+#include <windows.h>
+
+#include "core/text.h"
+
+std::string read_profile_string(const std::string &section, const std::string &key,
+                                const std::string &file) {
+  // 255 blanks as the default and as the buffer: the profile call strips a default's trailing
+  // blanks, so a missing key gives the empty text and the count 0. The size 255 includes the
+  // terminating zero, which leaves at most 254 characters.
+  std::string work = text_spaces(255);
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), work.c_str(), work.data(),
+                                           255, file.c_str());
+  std::string value = text_left(work, static_cast<int32_t>(n));
+  // Wine keeps the first character of a default made of blanks and returns " " with the count 1.
+  // A stored value is never a lone blank (blanks around values are not part of them), so this
+  // is the missing key.
+  if (value == " ") {
+    value.clear();
+  }
+  return value;
+}
+
+void write_profile_string(const std::string &section, const std::string &key,
+                          const std::string &value, const std::string &file) {
+  if (text_trim(key).empty()) {
+    WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str());
+  } else if (text_trim(value).empty()) {
+    WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, file.c_str());
+  } else {
+    WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str());
+  }
+}

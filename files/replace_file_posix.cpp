@@ -1,0 +1,73 @@
+#include "files/replace_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace replace_platform {
+
+intptr_t create_temporary(const std::string &target, std::string &temporary) {
+  const size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  static uint32_t counter = 0;
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    ++counter;
+    std::snprintf(name, sizeof name, "~%08x.tmp",
+                  static_cast<unsigned>(static_cast<uint32_t>(getpid()) * 2654435761u + counter));
+    temporary = folder + name;
+    // Mode 0666 under the umask, as any newly created file would get.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return fd;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  temporary.clear();
+  return -1;
+}
+
+bool write_all(intptr_t handle, const uint8_t *bytes, int32_t count) {
+  while (count > 0) {
+    const ssize_t n = write(static_cast<int>(handle), bytes, static_cast<size_t>(count));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<int32_t>(n);
+  }
+  return true;
+}
+
+bool close(intptr_t handle) {
+  // On the disk before it replaces the old file, so that a crash leaves one or the other.
+  const bool synced = fsync(static_cast<int>(handle)) == 0;
+  return ::close(static_cast<int>(handle)) == 0 && synced;
+}
+
+bool move_over(const std::string &from, const std::string &to) {
+  struct stat old {};
+  if (stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // A file we may not write is not replaced, and a replaced file keeps its permissions.
+    if (access(to.c_str(), W_OK) != 0 || chmod(from.c_str(), old.st_mode & 07777) != 0) {
+      return false;
+    }
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void remove(const std::string &path) {
+  if (!path.empty()) {
+    unlink(path.c_str());
+  }
+}
+
+} // namespace replace_platform

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/form.h"
+#include "files/pattern_file.h"
+#include "tests/files/boxes.h"
+#include "tests/files/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const char *const initial_file = "[Startbedingung]\r\n"
+                                 "Kanal1=0\r\n"
+                                 "Kanal2=0\r\n"
+                                 "Dauer=1000\r\n"
+                                 "[Verzoegerung]\r\n"
+                                 "Kanal1=0\r\n"
+                                 "Kanal2=0\r\n"
+                                 "[Dauer]\r\n"
+                                 "Kanal1_0=250\r\n"
+                                 "Kanal1_1=250\r\n"
+                                 "Kanal2_0=250\r\n"
+                                 "Kanal2_1=250\r\n"
+                                 "[Durchlaeufe]\r\n"
+                                 "Anzahl=0\r\n"
+                                 "[Bitmuster]\r\n"
+                                 "Kanal1=10101001101101100101010\r\n"
+                                 "Kanal2=10101001101101100101010\r\n";
+
+const char *const save_error = "Bitmuster konnte nicht gespeichert werden !     ";
+
+class PatternFileTest : public ::testing::Test {
+protected:
+  void SetUp() override { init_memory_form(memory); }
+
+  std::string text(ControlId id) { return get_field_text(form, id); }
+
+  // Every field's text, to compare whole forms.
+  static std::vector<std::string> fields(MemoryForm &m) {
+    const ParameterForm f = memory_form(m);
+    std::vector<std::string> all;
+    for (ControlId id = control::start_condition_ch1; id <= control::pattern_ch2; ++id) {
+      all.push_back(get_field_text(f, id));
+    }
+    return all;
+  }
+
+  TempFolder folder;
+  MemoryForm memory{};
+  ParameterForm form = memory_form(memory);
+};
+
+TEST_F(PatternFileTest, InitialSetUpSavesAsExactlyThe17Lines) {
+  const std::string path = folder.file("initial.bmu");
+  ASSERT_TRUE(write_pattern_file(form, path));
+  const std::string saved = read_bytes(path);
+  EXPECT_EQ(saved.size(), 253u);
+  EXPECT_EQ(saved, initial_file);
+}
+
+TEST_F(PatternFileTest, OddValuesSurviveASaveAndLoad) {
+  set_field_int(form, control::start_condition_ch1, 2); // nothing selected
+  set_field_int(form, control::start_condition_ch2, 1);
+  set_field_text(form, control::start_condition_duration, "-1");
+  set_field_text(form, control::delay_ch1, "");
+  set_field_text(form, control::delay_ch2, "2147483648");
+  set_field_text(form, control::run_count, "12x");
+  set_field_text(form, control::pattern_ch1, std::string(255, '1'));
+  // Beyond the write buffer, so that it is written out more than once.
+  set_field_text(form, control::pattern_ch2, std::string(5000, '0'));
+  const std::string path = folder.file("odd.bmu");
+  ASSERT_TRUE(write_pattern_file(form, path));
+  EXPECT_EQ(read_bytes(path), "[Startbedingung]\r\nKanal1=\r\nKanal2=1\r\nDauer=-1\r\n"
+                              "[Verzoegerung]\r\nKanal1=\r\nKanal2=2147483648\r\n"
+                              "[Dauer]\r\nKanal1_0=250\r\nKanal1_1=250\r\nKanal2_0=250\r\n"
+                              "Kanal2_1=250\r\n[Durchlaeufe]\r\nAnzahl=12x\r\n[Bitmuster]\r\n"
+                              "Kanal1=" +
+                                  std::string(255, '1') + "\r\nKanal2=" + std::string(5000, '0') +
+                                  "\r\n");
+
+  MemoryForm loaded_memory{};
+  init_memory_form(loaded_memory);
+  const ParameterForm loaded = memory_form(loaded_memory);
+  set_field_text(loaded, control::delay_ch1, "99");
+  load_pattern_file_from(loaded, path);
+  EXPECT_EQ(get_field_text(loaded, control::start_condition_ch1), "0") << "empty reads as 0";
+  EXPECT_EQ(get_field_text(loaded, control::start_condition_ch2), "1");
+  EXPECT_EQ(get_field_text(loaded, control::start_condition_duration), "-1");
+  EXPECT_EQ(get_field_text(loaded, control::delay_ch1), "");
+  EXPECT_EQ(get_field_text(loaded, control::delay_ch2), "2147483648");
+  EXPECT_EQ(get_field_text(loaded, control::run_count), "12x");
+  EXPECT_EQ(get_field_text(loaded, control::pattern_ch1), std::string(254, '1'));
+  EXPECT_EQ(get_field_text(loaded, control::pattern_ch2), std::string(254, '0'));
+}
+
+TEST_F(PatternFileTest, ALoadSeesTheFileAsLastSaved) {
+  // The profile functions may keep a file they have read; a file saved since must not read old.
+  const std::string path = folder.file("again.bmu");
+  ASSERT_TRUE(write_pattern_file(form, path));
+  load_pattern_file_from(form, path);
+  set_field_text(form, control::run_count, "42");
+  ASSERT_TRUE(write_pattern_file(form, path));
+  set_field_text(form, control::run_count, "7");
+  load_pattern_file_from(form, path);
+  EXPECT_EQ(text(control::run_count), "42");
+}
+
+TEST_F(PatternFileTest, LoadingLooksEachValueUpWhereverItStands) {
+  const std::string path = folder.file("shuffled.bmu");
+  write_bytes(path, "\r\n[bitmuster]\r\nKanal2=0011\r\nKommentar=x\r\nKanal1=1100\r\n\r\n"
+                    "[Extra]\r\nAnzahl=77\r\n[Durchlaeufe]\r\nAnzahl=5\r\n"
+                    "[Dauer]\r\nKanal2_1=4\r\nKanal2_0=3\r\nKanal1_1=2\r\nKanal1_0=1\r\n"
+                    "[Verzoegerung]\r\nKanal2=8\r\n\r\nKanal1=7\r\n"
+                    "[Startbedingung]\r\nDauer=6\r\nKanal2=-1\r\nKanal1=1\r\n");
+  set_field_int(form, control::start_condition_ch2, 1);
+  load_pattern_file_from(form, path);
+  EXPECT_EQ(fields(memory), (std::vector<std::string>{"1", "", "6", "7", "8", "1", "2", "3", "4",
+                                                      "5", "1100", "0011"}));
+}
+
+TEST_F(PatternFileTest, KeysTheFileLacksEmptyTheirFields) {
+  const std::string path = folder.file("sparse.bmu");
+  write_bytes(path, "[Bitmuster]\r\nKanal1=1\r\n");
+  set_field_int(form, control::start_condition_ch1, 1);
+  load_pattern_file_from(form, path);
+  EXPECT_EQ(fields(memory),
+            (std::vector<std::string>{"0", "0", "", "", "", "", "", "", "", "", "1", ""}));
+
+  write_bytes(path, "");
+  init_memory_form(memory);
+  load_pattern_file_from(form, path);
+  EXPECT_EQ(fields(memory),
+            (std::vector<std::string>{"0", "0", "", "", "", "", "", "", "", "", "", ""}));
+}
+
+TEST_F(PatternFileTest, AFileThatCannotBeReadLeavesTheFormAsItWas) {
+  set_field_int(form, control::start_condition_ch1, 1);
+  set_field_text(form, control::pattern_ch1, "111");
+  const std::vector<std::string> before = fields(memory);
+  load_pattern_file_from(form, folder.file("missing.bmu"));
+  EXPECT_EQ(fields(memory), before);
+  std::filesystem::create_directory(folder.path / "folder.bmu");
+  load_pattern_file_from(form, folder.file("folder.bmu"));
+  EXPECT_EQ(fields(memory), before);
+  EXPECT_FALSE(file_exists(folder.file("missing.bmu")));
+}
+
+TEST(PatternExtension, AppendsBmuUnlessTheNameEndsInItInAnyCase) {
+  EXPECT_EQ(ensure_pattern_extension("muster"), "muster.bmu");
+  EXPECT_EQ(ensure_pattern_extension("C:\\A\\MUSTER.BMU"), "C:\\A\\MUSTER.BMU");
+  EXPECT_EQ(ensure_pattern_extension("Muster.bMu"), "Muster.bMu");
+  EXPECT_EQ(ensure_pattern_extension("muster.txt"), "muster.txt.bmu");
+  EXPECT_EQ(ensure_pattern_extension("mu"), "mu.bmu");
+}
+
+TEST_F(PatternFileTest, SavingOverAFileReplacesItWithoutAQuestion) {
+  const std::string path = folder.file("old.bmu");
+  write_bytes(path, std::string(10000, 'x'));
+  std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(read_bytes(path), initial_file);
+  EXPECT_EQ(count_entries(folder.path), 1) << "no temporary file is left";
+}
+
+TEST_F(PatternFileTest, SavingWhereNoFileCanBeCreatedShowsTheError) {
+  write_bytes(folder.file("plain"), "keep");
+  for (const std::string &path : {folder.file("absent/p.bmu"), folder.file("plain") + "/p.bmu"}) {
+    SCOPED_TRACE(path);
+    const std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "FEHLER");
+    EXPECT_EQ(shown[0].text, save_error);
+    EXPECT_EQ(shown[0].icon, MessageIcon::error);
+  }
+  EXPECT_EQ(read_bytes(folder.file("plain")), "keep");
+  EXPECT_EQ(count_entries(folder.path), 1);
+}
+
+TEST_F(PatternFileTest, AFailedReplaceLeavesTheTargetAsItWas) {
+  // A folder of the target's name cannot be replaced by a file.
+  const std::string path = folder.file("taken.bmu");
+  std::filesystem::create_directory(path);
+  write_bytes(folder.file("taken.bmu/inside"), "keep");
+  std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, save_error);
+  EXPECT_EQ(read_bytes(folder.file("taken.bmu/inside")), "keep");
+  EXPECT_EQ(count_entries(folder.path), 1) << "the temporary file is removed";
+}
+
+#ifdef _WIN32
+TEST_F(PatternFileTest, AReadOnlyFileIsNotReplaced) {
+  const std::string path = folder.file("locked.bmu");
+  write_bytes(path, "old");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, save_error);
+  EXPECT_EQ(read_bytes(path), "old");
+  EXPECT_EQ(count_entries(folder.path), 1);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(PatternFileTest, AHiddenFileIsReplacedAndStaysHidden) {
+  const std::string path = folder.file("hidden.bmu");
+  write_bytes(path, "old");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_TRUE(write_pattern_file(form, path));
+  EXPECT_EQ(read_bytes(path), initial_file);
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+#else
+TEST_F(PatternFileTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
+  const std::string path = folder.file("old.bmu");
+  write_bytes(path, "old");
+  // Files may grow to 100 bytes only, so the 253 bytes fail part way, even for root.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = write_pattern_file(form, path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(read_bytes(path), "old");
+  EXPECT_EQ(count_entries(folder.path), 1);
+}
+
+TEST_F(PatternFileTest, AReplacedFileKeepsItsPermissions) {
+  const std::string path = folder.file("shared.bmu");
+  write_bytes(path, "old");
+  chmod(path.c_str(), 0640);
+  EXPECT_TRUE(write_pattern_file(form, path));
+  struct stat info {};
+  stat(path.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_bytes(path), initial_file);
+}
+#endif
+
+} // namespace

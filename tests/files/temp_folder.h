@@ -1,0 +1,69 @@
+// A fresh folder for one test's files, removed with everything in it at the end of the test.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+struct TempFolder {
+  std::filesystem::path path;
+
+  TempFolder() {
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0;; ++attempt) {
+      path = base / ("zaft-files-" + std::to_string(std::rand()) + "-" + std::to_string(attempt));
+      if (std::filesystem::create_directory(path)) {
+        break;
+      }
+    }
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder &) = delete;
+  TempFolder &operator=(const TempFolder &) = delete;
+
+  // The full path of a name in the folder, as the program's callers pass paths.
+  std::string file(const std::string &name) const { return (path / name).string(); }
+};
+
+inline bool file_exists(const std::string &path) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) {
+    std::fclose(f);
+  }
+  return f != nullptr;
+}
+
+inline std::string read_bytes(const std::string &path) {
+  std::string content;
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    return content;
+  }
+  char chunk[4096];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    content.append(chunk, n);
+  }
+  std::fclose(f);
+  return content;
+}
+
+inline void write_bytes(const std::string &path, const std::string &content) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (f != nullptr) {
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+}
+
+// The names in the folder, to see that nothing was left behind.
+inline int count_entries(const std::filesystem::path &folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder)) {
+    ++n;
+  }
+  return n;
+}
