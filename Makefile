@@ -1,3 +1,5 @@
+# make run    builds what is missing and starts zaft1.exe under Wine with the simulator on COM1;
+#             COM1=/dev/ttyUSB0 (and COM2 to COM4 likewise) maps a port to a real device
 # make test   installs what is missing, builds both targets and runs every test
 # make build  builds the native and the 32-bit Windows targets
 # make fuzz   builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS
@@ -7,7 +9,10 @@ WIN32 := build/win32
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: test build deps fuzz bench clean
+.PHONY: run test build deps fuzz bench clean
+
+run: build
+	tools/run-zaft1 $(foreach n,1 2 3 4,$(if $(COM$(n)),--com $(n)=$(COM$(n))))
 
 test: build
 	tools/run-tests

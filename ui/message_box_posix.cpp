@@ -17,6 +17,8 @@ void message_box(const std::string &title, const std::string &text, MessageIcon 
     current_watcher(current_context, title, text, icon);
     return;
   }
-  const char *mark = icon == MessageIcon::error ? "!" : icon == MessageIcon::information ? "i" : " ";
+  const char *mark = icon == MessageIcon::error         ? "!"
+                     : icon == MessageIcon::information ? "i"
+                                                        : " ";
   std::fprintf(stderr, "[%s] %s: %s\n", mark, title.c_str(), text.c_str());
 }

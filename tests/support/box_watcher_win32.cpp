@@ -66,7 +66,11 @@ BOOL CALLBACK collect_enabled(HWND window, LPARAM param) {
 LRESULT CALLBACK cbt_hook(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HCBT_ACTIVATE) {
     HWND window = reinterpret_cast<HWND>(wparam);
-    if (is_dialog(window) && std::find(handled.begin(), handled.end(), window) == handled.end()) {
+    // Wine also reports here the activation of other processes' windows on the same desktop
+    // (parallel tests): only this thread's own dialogs are read and closed.
+    const bool own = GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+    if (own && is_dialog(window) &&
+        std::find(handled.begin(), handled.end(), window) == handled.end()) {
       handled.push_back(window);
       if (current_handler != nullptr) {
         current_handler(current_context, window);
