@@ -1,0 +1,17 @@
+// The settings file "zaft1.ini" beside the program: the window's position and the serial port,
+// applied at start-up and stored at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The directory of the program's own file, ending in a backslash.
+std::string program_directory();
+
+enum class SettingsDirection : int32_t { load = 0, store = 1 };
+
+// load: moves the window to the stored position (each coordinate centred on the primary display
+// when it lies outside it by the 200-pixel bounds), sets selected_port and checks its menu item
+// ("COM1" when the stored name is none of the four). store: writes the window's outer position
+// and selected_port; without a window nothing is written, so an existing file stays as it was.
+void sync_settings(SettingsDirection direction);

@@ -1,0 +1,82 @@
+// A fresh main window for each test, and the means to run its messages through the program's own
+// wait_event as the event loop would.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/main_window.h"
+#include "ui/window_events.h"
+
+// A menu command that no item has; posted behind the messages of a test to see where they end.
+inline constexpr WORD marker_command = 999;
+
+// Takes events with wait_event until the messages posted so far, and those that their handling
+// posts in turn, are used up, and hands each event to handle (when given). Gives the events.
+template <typename Handle> std::vector<WindowEvent> drain_events(Handle handle) {
+  std::vector<WindowEvent> seen;
+  for (int round = 0; round < 20; ++round) {
+    PostMessageA(main_window.window, WM_COMMAND, MAKEWPARAM(marker_command, 0), 0);
+    const size_t before = seen.size();
+    for (;;) {
+      const WindowEvent event = wait_event();
+      if (event.kind == EventKind::menu_command && event.id == marker_command) {
+        break;
+      }
+      seen.push_back(event);
+      handle(event);
+    }
+    MSG msg{};
+    if (seen.size() == before && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      break;
+    }
+  }
+  return seen;
+}
+inline std::vector<WindowEvent> drain_events() {
+  return drain_events([](const WindowEvent &) {});
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitCommonControls();
+    ASSERT_TRUE(create_main_window());
+    // Setting the initial values raised events of the number fields; the tests start after them.
+    drain_events();
+  }
+  void TearDown() override {
+    destroy_main_window();
+    selected_port.clear();
+  }
+  static HWND control(ControlId id) { return main_window.controls[static_cast<size_t>(id)]; }
+  // Shown and active, as after start-up; the focus then rests on the window itself.
+  static void show() {
+    show_main_window();
+    SetActiveWindow(main_window.window);
+    SetFocus(main_window.window);
+  }
+};
+
+// Text typed into a control as the keyboard would deliver it to the focused control, one WM_CHAR
+// per character.
+inline void post_chars(HWND target, const std::string &chars) {
+  for (const char c : chars) {
+    PostMessageA(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+  }
+}
+
+inline DWORD selection_start(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return start;
+}
+inline DWORD selection_end(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return end;
+}

@@ -1,0 +1,291 @@
+#include "ui/main_window.h"
+
+#include "ui/window_events.h"
+
+MainWindow main_window{};
+std::string selected_port;
+
+namespace {
+
+constexpr const char *window_class_name = "ZaftMainWindow";
+constexpr const char *window_title = " ZAFT-1";
+
+enum class Kind { frame, label, list, number, pattern, button };
+
+struct KindParameters {
+  const char *window_class;
+  DWORD style;
+  DWORD ex_style;
+};
+
+constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_GROUP;
+
+// Indexed by Kind.
+constexpr KindParameters kinds[] = {
+    {"Button", child | BS_GROUPBOX, 0},
+    {"Static", child | SS_LEFT, 0},
+    {"ComboBox", child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_HASSTRINGS | CBS_DROPDOWNLIST,
+     WS_EX_CLIENTEDGE},
+    {"Edit", child | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL | ES_RIGHT, WS_EX_CLIENTEDGE},
+    {"Edit", child | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL | ES_MULTILINE | ES_CENTER | ES_RIGHT,
+     WS_EX_CLIENTEDGE},
+    {"Button", child | WS_TABSTOP | BS_PUSHBUTTON, 0},
+};
+
+struct ControlLayout {
+  Kind kind;
+  int x, y, width, height;
+  const char *text;
+};
+
+// Indexed by ControlId, which is also the order of creation.
+constexpr ControlLayout controls[control::count] = {
+    {Kind::frame, 10, 10, 480, 170, " Vorgaben "},
+    {Kind::label, 30, 42, 120, 15, "Startbedingung Kanal 1:"},
+    {Kind::label, 30, 67, 120, 15, "Startbedingung Kanal 2:"},
+    {Kind::label, 30, 92, 120, 15, "Startbedingung Dauer:"},
+    {Kind::label, 30, 117, 120, 15, "Verz\xF6gerung Kanal 1:"},
+    {Kind::label, 30, 142, 120, 15, "Verz\xF6gerung Kanal 2:"},
+    {Kind::label, 270, 42, 100, 15, "Dauer '0' Kanal 1:"},
+    {Kind::label, 270, 67, 100, 15, "Dauer '1' Kanal 1:"},
+    {Kind::label, 270, 92, 100, 15, "Dauer '0' Kanal 2:"},
+    {Kind::label, 270, 117, 100, 15, "Dauer '1' Kanal 2:"},
+    {Kind::label, 270, 142, 120, 15, "Durchl\xE4ufe (0=endlos):"},
+    {Kind::frame, 10, 190, 480, 110, " Bitmuster Kanal 1 "},
+    {Kind::frame, 10, 310, 480, 110, " Bitmuster Kanal 2 "},
+    {Kind::list, 170, 40, 40, 100, ""},
+    {Kind::list, 170, 65, 40, 100, ""},
+    {Kind::number, 170, 90, 70, 20, ""},
+    {Kind::number, 170, 115, 70, 20, ""},
+    {Kind::number, 170, 140, 70, 20, ""},
+    {Kind::number, 390, 40, 70, 20, ""},
+    {Kind::number, 390, 65, 70, 20, ""},
+    {Kind::number, 390, 90, 70, 20, ""},
+    {Kind::number, 390, 115, 70, 20, ""},
+    {Kind::number, 390, 140, 70, 20, ""},
+    {Kind::pattern, 30, 220, 440, 60, ""},
+    {Kind::pattern, 30, 340, 440, 60, ""},
+    {Kind::button, 10, 430, 90, 30, "Programmieren"},
+    {Kind::button, 400, 430, 90, 30, "Auslesen"},
+};
+
+constexpr int32_t number_limit = 5;
+constexpr int32_t pattern_limit = 255;
+
+HWND control_handle(ControlId id) {
+  if (id < 0 || id >= control::count) {
+    return nullptr;
+  }
+  return main_window.controls[static_cast<size_t>(id)];
+}
+
+bool register_window_class(HINSTANCE instance) {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(instance, window_class_name, &wc)) {
+    return true;
+  }
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = main_window_procedure;
+  wc.hInstance = instance;
+  wc.hIcon = nullptr;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = window_class_name;
+  return RegisterClassA(&wc) != 0;
+}
+
+void create_controls(HINSTANCE instance) {
+  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  for (ControlId id = 0; id < control::count; ++id) {
+    const ControlLayout &c = controls[id];
+    const KindParameters &k = kinds[static_cast<int>(c.kind)];
+    HWND h = CreateWindowExA(k.ex_style, k.window_class, c.text, k.style, c.x, c.y, c.width,
+                             c.height, main_window.window,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    main_window.controls[static_cast<size_t>(id)] = h;
+    if (h == nullptr) {
+      continue;
+    }
+    SendMessageA(h, WM_SETFONT, font, TRUE);
+    if (c.kind == Kind::number || c.kind == Kind::pattern) {
+      watch_edit_focus(h);
+    }
+  }
+}
+
+void set_limits_and_items() {
+  for (ControlId id = control::start_condition_duration; id <= control::run_count; ++id) {
+    SendMessageA(control_handle(id), EM_LIMITTEXT, number_limit, 0);
+  }
+  for (ControlId id : {control::pattern_ch1, control::pattern_ch2}) {
+    SendMessageA(control_handle(id), EM_LIMITTEXT, pattern_limit, 0);
+  }
+  for (ControlId id : {control::start_condition_ch1, control::start_condition_ch2}) {
+    for (const char *item : {"0", "1"}) {
+      SendMessageA(control_handle(id), CB_INSERTSTRING, static_cast<WPARAM>(-1),
+                   reinterpret_cast<LPARAM>(item));
+    }
+  }
+}
+
+void set_initial_values() {
+  const ParameterForm form = window_form();
+  for (ControlId id = control::start_condition_ch1; id <= control::pattern_ch2; ++id) {
+    if (is_list_field(id)) {
+      set_field_int(form, id, 0);
+    } else {
+      set_field_text(form, id, initial_field_text(id));
+    }
+  }
+}
+
+HMENU create_menu_bar() {
+  HMENU bar = CreateMenu();
+  if (bar == nullptr) {
+    return nullptr;
+  }
+  HMENU patterns = CreatePopupMenu();
+  AppendMenuA(patterns, MF_STRING, menu_command::load, "Laden");
+  AppendMenuA(patterns, MF_STRING, menu_command::save, "Speichern");
+  AppendMenuA(patterns, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(patterns, MF_STRING, menu_command::quit, "Programm beenden");
+  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(patterns), "Bitmuster");
+  HMENU ports = CreatePopupMenu();
+  AppendMenuA(ports, MF_STRING, menu_command::com1, "COM1");
+  AppendMenuA(ports, MF_STRING, menu_command::com2, "COM2");
+  AppendMenuA(ports, MF_STRING, menu_command::com3, "COM3");
+  AppendMenuA(ports, MF_STRING, menu_command::com4, "COM4");
+  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(ports), "Schnittstelle");
+  return bar;
+}
+
+std::string form_get_text(void *, ControlId id) { return get_control_text(id); }
+void form_set_text(void *, ControlId id, const std::string &text) { set_control_text(id, text); }
+void form_select_item(void *, ControlId id, int32_t index) { set_list_selection(id, index); }
+
+} // namespace
+
+bool create_main_window() {
+  if (main_window.window != nullptr) {
+    return true;
+  }
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!register_window_class(instance)) {
+    return false;
+  }
+  RECT outer{0, 0, client_width, client_height};
+  AdjustWindowRect(&outer, window_style, FALSE);
+  main_window.window = CreateWindowExA(
+      0, window_class_name, window_title, window_style, window_left, window_top,
+      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+  if (main_window.window == nullptr) {
+    return false;
+  }
+  create_controls(instance);
+  set_limits_and_items();
+  set_initial_values();
+  main_window.menu_bar = create_menu_bar();
+  if (main_window.menu_bar != nullptr) {
+    SetMenu(main_window.window, main_window.menu_bar);
+  }
+  main_window.keys = create_focus_keys();
+  return true;
+}
+
+void destroy_main_window() {
+  if (main_window.keys != nullptr) {
+    DestroyAcceleratorTable(main_window.keys);
+  }
+  if (main_window.window != nullptr) {
+    // The menu bar attached to the window goes with it.
+    DestroyWindow(main_window.window);
+  } else if (main_window.menu_bar != nullptr) {
+    DestroyMenu(main_window.menu_bar);
+  }
+  main_window = MainWindow{};
+  discard_events();
+}
+
+void show_main_window() { ShowWindow(main_window.window, SW_SHOWNORMAL); }
+
+std::string get_control_text(ControlId id) {
+  HWND h = control_handle(id);
+  if (h == nullptr) {
+    return std::string();
+  }
+  const int n = GetWindowTextLengthA(h);
+  if (n <= 0) {
+    return std::string();
+  }
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  const int got = GetWindowTextA(h, text.data(), n + 1);
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+void set_control_text(ControlId id, const std::string &text) {
+  HWND h = control_handle(id);
+  if (h != nullptr) {
+    SetWindowTextA(h, text.c_str());
+  }
+}
+
+int32_t get_list_selection(ControlId id) {
+  HWND h = control_handle(id);
+  if (h == nullptr) {
+    return -1;
+  }
+  return static_cast<int32_t>(SendMessageA(h, CB_GETCURSEL, 0, 0));
+}
+
+std::string get_list_item_text(ControlId id, int32_t index) {
+  HWND h = control_handle(id);
+  if (h == nullptr) {
+    return std::string();
+  }
+  const LRESULT n = SendMessageA(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n == CB_ERR || n <= 0) {
+    return std::string();
+  }
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  const LRESULT got = SendMessageA(h, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                   reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got == CB_ERR || got < 0 ? 0 : static_cast<size_t>(got));
+  return text;
+}
+
+void set_list_selection(ControlId id, int32_t index) {
+  HWND h = control_handle(id);
+  if (h == nullptr) {
+    return;
+  }
+  // Windows clears the selection for any index that names no item; Wine keeps it unless the
+  // index is -1, so such an index is passed as -1.
+  const LRESULT count = SendMessageA(h, CB_GETCOUNT, 0, 0);
+  if (index < 0 || index >= count) {
+    index = -1;
+  }
+  SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void set_menu_check(MenuCommand command, bool checked) {
+  if (main_window.menu_bar == nullptr) {
+    return;
+  }
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STATE;
+  if (!GetMenuItemInfoA(main_window.menu_bar, static_cast<UINT>(command), FALSE, &info)) {
+    return;
+  }
+  if (checked) {
+    info.fState |= MFS_CHECKED;
+  } else {
+    info.fState &= ~static_cast<UINT>(MFS_CHECKED);
+  }
+  SetMenuItemInfoA(main_window.menu_bar, static_cast<UINT>(command), FALSE, &info);
+}
+
+ParameterForm window_form() {
+  return ParameterForm{nullptr, form_get_text, form_set_text, form_select_item};
+}
