@@ -1,0 +1,73 @@
+// The bytes exchanged with the ZAFT-1: the protocol marks, the upload frame, the upload reply
+// and the read-out reply. Pure functions over bytes and texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/form.h"
+#include "core/record.h"
+
+inline constexpr uint8_t start_mark = 0xC8;
+inline constexpr uint8_t empty_pattern_mark = 0xC9;
+inline constexpr uint8_t checksum_begin_mark = 0xCA;
+inline constexpr uint8_t checksum_end_mark = 0xCB;
+inline constexpr uint8_t readout_request_mark = 0xCD;
+inline constexpr uint8_t completion_mark = 0xCE;
+
+// One stretch of a frame's bytes.
+struct FramePart {
+  int32_t offset;
+  int32_t length;
+};
+
+// Start mark, record, pattern 1 (or one empty-pattern mark), pattern 2 (likewise). Four parts,
+// sent one write each. Large enough for two full pattern buffers.
+inline constexpr int32_t upload_frame_capacity = 1 + record_size + 2 * pattern_buffer_size;
+struct UploadFrame {
+  std::array<uint8_t, upload_frame_capacity> bytes;
+  int32_t size;
+  std::array<FramePart, 4> parts;
+};
+
+// Lengths are those returned by pattern_from_form; a length of 0 or below sends the empty-pattern
+// mark, and a length is never taken beyond the pattern buffer.
+UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pattern1,
+                                int32_t length1, const BitPattern &pattern2, int32_t length2);
+
+// The upload reply is a text: it ends at its first zero byte. The checksum text is what stands
+// between the first checksum_begin_mark and the first checksum_end_mark, when the begin mark
+// comes first; otherwise there is none.
+std::optional<std::string> extract_checksum_text(const std::string &reply);
+bool has_completion_mark(const std::string &reply);
+
+// 0-based index of the first of the first count bytes equal to the low 8 bits of value, or -1.
+int32_t find_byte(const uint8_t *bytes, int32_t count, int32_t value);
+
+enum class ReadoutStatus {
+  missing_end_mark,
+  missing_begin_mark,
+  missing_start_mark,
+  marks_out_of_order,
+  // The record, or a pattern by the record's lengths, reaches beyond the received bytes, or a
+  // pattern is longer than a pattern buffer. Such a reply cannot be taken apart safely.
+  out_of_range,
+  parsed,
+};
+
+// The result of taking a read-out reply apart. The remaining fields are set only with parsed:
+// the record as received, where each pattern lies in the received bytes (length 0 for an empty
+// pattern, never above pattern_buffer_size), the checksum computed over what was received and
+// the device's checksum text.
+struct ReadoutOutcome {
+  ReadoutStatus status;
+  DeviceRecord record;
+  FramePart pattern1;
+  FramePart pattern2;
+  int32_t checksum;
+  std::string checksum_text;
+};
+
+ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count);

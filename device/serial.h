@@ -1,0 +1,27 @@
+// One open connection to the ZAFT-1 over a serial port, 9600 baud 8N1 without hardware
+// handshake, opened for one exchange and closed before the exchange's procedure returns.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct SerialLink {
+#ifdef _WIN32
+  void *handle; // the communications device's HANDLE
+#else
+  int fd;
+#endif
+};
+
+// Opens and sets up the named port; nothing is left open when it fails. On Windows the name is
+// a device name such as "COM1". Elsewhere "COM1" to "COM4" stand for /dev/ttyS0 to /dev/ttyS3
+// and a name holding a "/" is the device's path.
+std::optional<SerialLink> open_link(const std::string &port);
+// Sends the bytes; gives the number written, 0 on failure.
+int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count);
+// Received bytes waiting to be read; 0 when that cannot be told. Pending line errors are cleared.
+int32_t bytes_waiting(SerialLink &link);
+// Takes up to count bytes into the buffer; gives the number read, 0 on failure or when none came.
+int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count);
+void close_link(SerialLink &link);

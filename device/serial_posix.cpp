@@ -1,0 +1,168 @@
+#include "device/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The time-outs of the Windows link: between two received bytes, and in total per byte plus a
+// constant, for reading and writing.
+constexpr int32_t read_interval_ms = 100;
+constexpr int32_t read_per_byte_ms = 10;
+constexpr int32_t read_constant_ms = 100;
+constexpr int32_t write_per_byte_ms = 100;
+constexpr int32_t write_constant_ms = 10;
+
+std::string device_path(const std::string &port) {
+  if (port.find('/') != std::string::npos) {
+    return port;
+  }
+  if (port.size() == 4 && (port[0] == 'C' || port[0] == 'c') &&
+      (port[1] == 'O' || port[1] == 'o') && (port[2] == 'M' || port[2] == 'm') && port[3] >= '1' &&
+      port[3] <= '4') {
+    return std::string("/dev/ttyS") + static_cast<char>(port[3] - 1);
+  }
+  return std::string();
+}
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool wait_for(int fd, short events, int timeout_ms) {
+  pollfd p{fd, events, 0};
+  int r;
+  do {
+    r = poll(&p, 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  return r > 0 && (p.revents & events) != 0;
+}
+
+void close_fd(int fd) {
+  ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
+} // namespace
+
+std::optional<SerialLink> open_link(const std::string &port) {
+  const std::string path = device_path(port);
+  if (path.empty()) {
+    return std::nullopt;
+  }
+  // Non-blocking, so that neither a missing carrier nor an empty queue can hold a call; the
+  // time-outs are kept by poll.
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  termios tio{};
+  if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &tio) != 0) {
+    close_fd(fd);
+    return std::nullopt;
+  }
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  // CLOCAL: like a Windows port, the link does not depend on the carrier line.
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  // A Windows port delivers bytes as they are; the terminal line discipline must neither edit,
+  // echo nor translate them. XON/XOFF (IXON, IXOFF, IXANY) stay as the port had them.
+  tio.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK);
+  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    close_fd(fd);
+    return std::nullopt;
+  }
+  // RTS is held off; DTR is left alone. A pseudo-terminal has no modem lines and refuses the
+  // request (ENOTTY or EINVAL): that is no reason not to use it.
+  int rts = TIOCM_RTS;
+  if (ioctl(fd, TIOCMBIC, &rts) != 0 && errno != ENOTTY && errno != EINVAL) {
+    close_fd(fd);
+    return std::nullopt;
+  }
+  return SerialLink{fd};
+}
+
+int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
+  if (count <= 0) {
+    return 0;
+  }
+  const auto deadline =
+      Clock::now() +
+      milliseconds(write_per_byte_ms * static_cast<int64_t>(count) + write_constant_ms);
+  int32_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(link.fd, bytes + done, static_cast<size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<int32_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return 0;
+    } else if (!wait_for(link.fd, POLLOUT, remaining_ms(deadline))) {
+      return done;
+    }
+  }
+  // Like a synchronous Windows write, return once the bytes have left (or the time-out ends),
+  // so that a pause after it is measured from the line, not from the driver's queue.
+  int queued = 0;
+  while (ioctl(link.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline) {
+    usleep(1000);
+  }
+  return done;
+}
+
+int32_t bytes_waiting(SerialLink &link) {
+  // Line errors are not kept as a pending state here (they arrive with the bytes, which are read
+  // as usual), so there is nothing to clear.
+  int waiting = 0;
+  if (ioctl(link.fd, TIOCINQ, &waiting) != 0 || waiting < 0) {
+    return 0;
+  }
+  return waiting;
+}
+
+int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
+  if (count <= 0) {
+    return 0;
+  }
+  const auto deadline = Clock::now() + milliseconds(read_per_byte_ms * static_cast<int64_t>(count) +
+                                                    read_constant_ms);
+  int32_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(link.fd, buffer + got, static_cast<size_t>(count - got));
+    if (n > 0) {
+      got += static_cast<int32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return 0;
+    }
+    int timeout = remaining_ms(deadline);
+    if (got > 0 && timeout > read_interval_ms) {
+      timeout = read_interval_ms;
+    }
+    if (timeout == 0 || !wait_for(link.fd, POLLIN, timeout)) {
+      break;
+    }
+  }
+  return got;
+}
+
+void close_link(SerialLink &link) {
+  close_fd(link.fd);
+  link.fd = -1;
+}

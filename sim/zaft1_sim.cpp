@@ -1,0 +1,581 @@
+// zaft1-sim: a stand-in for the ZAFT-1 bit-pattern generator on a pseudo-terminal. It takes
+// upload frames and read-out requests as the device does, keeps the last set-up, paces what it
+// sends at 9600 baud and can be told to misbehave in the ways a real line or device may.
+//
+// The device is described here on its own, without the program's code, so that tests against it
+// check the program's frames rather than repeat them.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr uint8_t start_mark = 0xC8;
+constexpr uint8_t empty_pattern_mark = 0xC9;
+constexpr uint8_t checksum_begin_mark = 0xCA;
+constexpr uint8_t checksum_end_mark = 0xCB;
+constexpr uint8_t readout_request_mark = 0xCD;
+constexpr uint8_t completion_mark = 0xCE;
+constexpr int record_size = 42;
+constexpr int max_pattern = 256;
+// Ten bit times at 9600 baud.
+constexpr microseconds byte_time{1042};
+// A frame that stops arriving for this long is dropped.
+constexpr milliseconds frame_stall{1000};
+// A filler byte: no mark, no zero, no digit.
+constexpr uint8_t filler = 0x55;
+
+const char *usage = R"(usage: zaft1-sim [options]
+
+Simulates a ZAFT-1 on a new pseudo-terminal and prints the terminal's path on the first line of
+standard output. It runs until it is sent SIGTERM or SIGINT.
+
+The device takes an upload frame (start mark C8, the 42-byte record, then each pattern as many
+bytes as the record's length field says, or one empty-pattern mark C9 for a length of 0 or
+below), keeps the set-up and answers CA, the checksum as decimal digits, CB and the completion
+mark CE. The checksum is the integer mean of the record's bytes plus that of each non-empty
+pattern. A read-out request CD is answered C8, the record, pattern 1 (or C9), pattern 2 (or C9),
+CA, the checksum digits, CB. Before the first upload the device holds the program's initial
+set-up. Bytes outside a frame are ignored; a frame with a pattern length above 256 is dropped, and
+so is a frame that stalls for a second. A new frame or request drops whatever the device had
+still to send and whatever of earlier replies still waits unread on the terminal, as a port that
+was closed in between would have lost it.
+
+Options:
+  --link PATH     make PATH a symbolic link to the terminal (for instance a Wine prefix's
+                  dosdevices/com5); an existing link is replaced, and it is removed at exit
+  --log FILE      append every byte received to FILE, unchanged (tests compare frames with it)
+  --fault LIST    misbehave as LIST says (below); the default is none
+  --control FILE  at the start of every frame or request read LIST from FILE instead; a missing
+                  or empty file means the --fault list
+  --no-pace       send at once instead of one byte every 1.04 ms (9600 baud)
+  --help          show this text
+
+LIST is one or more of these words, separated by spaces or commas:
+  none              behave
+  silent            never answer
+  wrong-checksum    state a checksum one higher than the right one (upload and read-out)
+  completion-later  upload: the checksum text at once, a byte without the completion mark
+                    800 ms later and the completion mark 1600 ms later
+  completion-never  upload: the checksum text, never the completion mark
+  late-checksum     upload: the whole reply only 700 ms after the frame
+  short=N           read-out: the reply without its last N bytes (N defaults to 1)
+  drop-head=N       read-out: the reply without its first N bytes (N defaults to 1)
+  mark-in-record    read-out: the record's byte 2 (the low byte of the start-condition duration)
+                    holds CB, a checksum end mark
+  long-reply        read-out: the reply followed by filler bytes 55 to 1100 bytes in all, sent
+                    at once whatever the pacing
+  noise             every reply is preceded by 16 bytes of line noise (pseudo-random bytes that
+                    are neither zero nor one of the marks C8 to CE)
+  reply=HEX         read-out: answer exactly these bytes (hex digits, two a byte)
+  no-pace           as --no-pace, for this exchange
+)";
+
+volatile sig_atomic_t stop_requested = 0;
+void on_signal(int) { stop_requested = 1; }
+
+struct Faults {
+  bool silent = false;
+  bool wrong_checksum = false;
+  bool completion_later = false;
+  bool completion_never = false;
+  bool late_checksum = false;
+  int cut_tail = 0;
+  int cut_head = 0;
+  bool mark_in_record = false;
+  bool long_reply = false;
+  bool noise = false;
+  bool raw_reply = false;
+  std::vector<uint8_t> reply;
+  bool no_pace = false;
+};
+
+bool parse_hex(const std::string &hex, std::vector<uint8_t> &out) {
+  if (hex.size() % 2 != 0) {
+    return false;
+  }
+  out.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    char *end = nullptr;
+    const std::string two = hex.substr(i, 2);
+    const long v = std::strtol(two.c_str(), &end, 16);
+    if (end != two.c_str() + 2) {
+      return false;
+    }
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return true;
+}
+
+int count_of(const std::string &word, size_t eq) {
+  return eq == std::string::npos ? 1 : std::atoi(word.c_str() + eq + 1);
+}
+
+bool parse_faults(std::string list, Faults &f, std::string &error) {
+  std::replace(list.begin(), list.end(), ',', ' ');
+  std::istringstream in(list);
+  std::string word;
+  f = Faults{};
+  while (in >> word) {
+    const size_t eq = word.find('=');
+    const std::string name = word.substr(0, eq);
+    if (name == "none") {
+    } else if (name == "silent") {
+      f.silent = true;
+    } else if (name == "wrong-checksum") {
+      f.wrong_checksum = true;
+    } else if (name == "completion-later") {
+      f.completion_later = true;
+    } else if (name == "completion-never") {
+      f.completion_never = true;
+    } else if (name == "late-checksum") {
+      f.late_checksum = true;
+    } else if (name == "short") {
+      f.cut_tail = count_of(word, eq);
+    } else if (name == "drop-head") {
+      f.cut_head = count_of(word, eq);
+    } else if (name == "mark-in-record") {
+      f.mark_in_record = true;
+    } else if (name == "long-reply") {
+      f.long_reply = true;
+    } else if (name == "noise") {
+      f.noise = true;
+    } else if (name == "reply" && eq != std::string::npos &&
+               parse_hex(word.substr(eq + 1), f.reply)) {
+      f.raw_reply = true;
+    } else if (name == "no-pace") {
+      f.no_pace = true;
+    } else {
+      error = "unknown fault: " + word;
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t le32(const uint8_t *p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+
+int32_t mean(const uint8_t *p, size_t n) {
+  int32_t sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += p[i];
+  }
+  return n == 0 ? 0 : sum / static_cast<int32_t>(n);
+}
+
+struct SetUp {
+  std::vector<uint8_t> record;
+  std::vector<uint8_t> pattern1, pattern2; // empty for an empty pattern
+};
+
+// What the program's window holds when it starts: start conditions 0, duration 1000, delays 0,
+// bit durations 250, endless runs, two patterns of 23 bits.
+SetUp initial_set_up() {
+  SetUp s;
+  s.record = {0x00, 0x00, 0xE8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+              0xFA, 0x00, 0x00, 0x00, 0xFA, 0x00, 0x00, 0x00, 0xFA, 0x00, 0x00, 0x00, 0xFA, 0x00,
+              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00};
+  const char *bits = "10101001101101100101010";
+  for (const char *c = bits; *c != 0; ++c) {
+    s.pattern1.push_back(static_cast<uint8_t>(*c - '0'));
+  }
+  s.pattern2 = s.pattern1;
+  return s;
+}
+
+int32_t checksum_of(const std::vector<uint8_t> &record, const std::vector<uint8_t> &p1,
+                    const std::vector<uint8_t> &p2) {
+  return mean(record.data(), record.size()) + mean(p1.data(), p1.size()) +
+         mean(p2.data(), p2.size());
+}
+
+struct Pending {
+  Clock::time_point due;
+  uint8_t byte;
+};
+
+enum class Receiving { idle, record, pattern1, pattern2 };
+
+struct Sim {
+  int master = -1;
+  int slave = -1;
+  int log = -1;
+  std::string control_file;
+  std::string fault_list;
+  bool pace = true;
+  Faults faults;
+  SetUp set_up = initial_set_up();
+  std::deque<Pending> out;
+  Receiving state = Receiving::idle;
+  std::vector<uint8_t> frame_record, frame_p1, frame_p2;
+  int32_t need = 0;
+  Clock::time_point last_byte{};
+  uint32_t noise_state = 0x2545F491u;
+};
+
+void load_faults(Sim &sim) {
+  std::string list = sim.fault_list;
+  if (!sim.control_file.empty()) {
+    std::ifstream in(sim.control_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find_first_not_of(" \t\r\n") != std::string::npos) {
+      list = text.str();
+    }
+  }
+  std::string error;
+  if (!parse_faults(list, sim.faults, error)) {
+    std::fprintf(stderr, "zaft1-sim: %s; behaving\n", error.c_str());
+    sim.faults = Faults{};
+  }
+}
+
+void schedule(Sim &sim, const std::vector<uint8_t> &bytes, milliseconds delay, bool at_once) {
+  const bool paced = sim.pace && !sim.faults.no_pace && !at_once;
+  Clock::time_point t = Clock::now() + delay;
+  if (!sim.out.empty() && paced) {
+    t = std::max(t, sim.out.back().due + byte_time);
+  }
+  for (uint8_t b : bytes) {
+    sim.out.push_back(Pending{t, b});
+    if (paced) {
+      t += byte_time;
+    }
+  }
+}
+
+std::vector<uint8_t> noise(Sim &sim) {
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < 16) {
+    sim.noise_state ^= sim.noise_state << 13;
+    sim.noise_state ^= sim.noise_state >> 17;
+    sim.noise_state ^= sim.noise_state << 5;
+    const auto b = static_cast<uint8_t>(sim.noise_state >> 24);
+    if (b != 0 && (b < 0xC8 || b > 0xCE)) {
+      bytes.push_back(b);
+    }
+  }
+  return bytes;
+}
+
+void append_checksum(std::vector<uint8_t> &bytes, int32_t checksum) {
+  bytes.push_back(checksum_begin_mark);
+  for (char c : std::to_string(checksum)) {
+    bytes.push_back(static_cast<uint8_t>(c));
+  }
+  bytes.push_back(checksum_end_mark);
+}
+
+// A new frame or request: reload the faults and forget what the last exchange left behind.
+void begin_exchange(Sim &sim) {
+  load_faults(sim);
+  sim.out.clear();
+  tcflush(sim.slave, TCIFLUSH);
+}
+
+void answer_upload(Sim &sim) {
+  sim.set_up = SetUp{sim.frame_record, sim.frame_p1, sim.frame_p2};
+  const Faults &f = sim.faults;
+  if (f.silent) {
+    return;
+  }
+  int32_t checksum = checksum_of(sim.set_up.record, sim.set_up.pattern1, sim.set_up.pattern2);
+  if (f.wrong_checksum) {
+    ++checksum;
+  }
+  std::vector<uint8_t> reply = f.noise ? noise(sim) : std::vector<uint8_t>();
+  append_checksum(reply, checksum);
+  if (f.completion_later) {
+    schedule(sim, reply, milliseconds(0), false);
+    schedule(sim, {filler}, milliseconds(800), false);
+    schedule(sim, {completion_mark}, milliseconds(1600), false);
+    return;
+  }
+  if (!f.completion_never) {
+    reply.push_back(completion_mark);
+  }
+  schedule(sim, reply, milliseconds(f.late_checksum ? 700 : 0), false);
+}
+
+void answer_readout(Sim &sim) {
+  const Faults &f = sim.faults;
+  if (f.silent) {
+    return;
+  }
+  if (f.raw_reply) {
+    schedule(sim, f.reply, milliseconds(0), false);
+    return;
+  }
+  std::vector<uint8_t> record = sim.set_up.record;
+  if (f.mark_in_record) {
+    record[2] = checksum_end_mark;
+  }
+  const SetUp &s = sim.set_up;
+  std::vector<uint8_t> reply = f.noise ? noise(sim) : std::vector<uint8_t>();
+  reply.push_back(start_mark);
+  reply.insert(reply.end(), record.begin(), record.end());
+  for (const std::vector<uint8_t> *p : {&s.pattern1, &s.pattern2}) {
+    if (p->empty()) {
+      reply.push_back(empty_pattern_mark);
+    } else {
+      reply.insert(reply.end(), p->begin(), p->end());
+    }
+  }
+  int32_t checksum = checksum_of(record, s.pattern1, s.pattern2);
+  if (f.wrong_checksum) {
+    ++checksum;
+  }
+  append_checksum(reply, checksum);
+  const size_t tail = std::min(reply.size(), static_cast<size_t>(std::max(f.cut_tail, 0)));
+  reply.resize(reply.size() - tail);
+  const size_t head = std::min(reply.size(), static_cast<size_t>(std::max(f.cut_head, 0)));
+  reply.erase(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(head));
+  if (f.long_reply && reply.size() < 1100) {
+    reply.resize(1100, filler);
+  }
+  schedule(sim, reply, milliseconds(0), f.long_reply);
+}
+
+int32_t pattern_need(int32_t length) { return length > 0 ? length : 1; }
+
+void receive(Sim &sim, uint8_t byte) {
+  const auto now = Clock::now();
+  if (sim.state != Receiving::idle && now - sim.last_byte > frame_stall) {
+    sim.state = Receiving::idle;
+  }
+  sim.last_byte = now;
+  switch (sim.state) {
+  case Receiving::idle:
+    if (byte == start_mark) {
+      begin_exchange(sim);
+      sim.frame_record.clear();
+      sim.frame_p1.clear();
+      sim.frame_p2.clear();
+      sim.state = Receiving::record;
+    } else if (byte == readout_request_mark) {
+      begin_exchange(sim);
+      answer_readout(sim);
+    }
+    return;
+  case Receiving::record: {
+    sim.frame_record.push_back(byte);
+    if (sim.frame_record.size() < record_size) {
+      return;
+    }
+    const int32_t l1 = le32(&sim.frame_record[34]);
+    const int32_t l2 = le32(&sim.frame_record[38]);
+    if (l1 > max_pattern || l2 > max_pattern) {
+      sim.state = Receiving::idle;
+      return;
+    }
+    sim.need = pattern_need(l1);
+    sim.state = Receiving::pattern1;
+    return;
+  }
+  case Receiving::pattern1:
+  case Receiving::pattern2: {
+    const bool first = sim.state == Receiving::pattern1;
+    const int32_t length = le32(&sim.frame_record[first ? 34 : 38]);
+    if (length > 0) {
+      (first ? sim.frame_p1 : sim.frame_p2).push_back(byte);
+    }
+    if (--sim.need > 0) {
+      return;
+    }
+    if (first) {
+      sim.need = pattern_need(le32(&sim.frame_record[38]));
+      sim.state = Receiving::pattern2;
+    } else {
+      sim.state = Receiving::idle;
+      answer_upload(sim);
+    }
+    return;
+  }
+  }
+}
+
+void send_due(Sim &sim) {
+  const auto now = Clock::now();
+  std::vector<uint8_t> bytes;
+  while (!sim.out.empty() && sim.out.front().due <= now) {
+    bytes.push_back(sim.out.front().byte);
+    sim.out.pop_front();
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(sim.master, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      break;
+    } else {
+      pollfd p{sim.master, POLLOUT, 0};
+      poll(&p, 1, 10);
+    }
+  }
+}
+
+bool open_terminal(Sim &sim, std::string &path) {
+  sim.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (sim.master < 0 || grantpt(sim.master) != 0 || unlockpt(sim.master) != 0) {
+    return false;
+  }
+  const char *name = ptsname(sim.master);
+  if (name == nullptr) {
+    return false;
+  }
+  path = name;
+  // The device holds the terminal's other end open too, so that it never sees a hang-up between
+  // two exchanges and the port's settings last from one opening to the next.
+  sim.slave = open(name, O_RDWR | O_NOCTTY);
+  if (sim.slave < 0) {
+    return false;
+  }
+  termios tio{};
+  if (tcgetattr(sim.slave, &tio) != 0) {
+    return false;
+  }
+  // A port as a serial driver would present it: raw bytes, no echo, no flow control.
+  tio.c_iflag = 0;
+  tio.c_oflag = 0;
+  tio.c_lflag = 0;
+  tio.c_cflag = CS8 | CREAD | CLOCAL;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+  if (tcsetattr(sim.slave, TCSANOW, &tio) != 0) {
+    return false;
+  }
+  const int flags = fcntl(sim.master, F_GETFL);
+  fcntl(sim.master, F_SETFL, flags | O_NONBLOCK);
+  return true;
+}
+
+bool make_link(const std::string &target, const std::string &link) {
+  const std::string temporary = link + ".zaft1-sim-new";
+  unlink(temporary.c_str());
+  if (symlink(target.c_str(), temporary.c_str()) != 0) {
+    return false;
+  }
+  return rename(temporary.c_str(), link.c_str()) == 0;
+}
+
+void remove_link(const std::string &target, const std::string &link) {
+  char buffer[4096] = {};
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+  if (n > 0 && target == std::string(buffer, static_cast<size_t>(n))) {
+    unlink(link.c_str());
+  }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Sim sim;
+  std::string link;
+  std::string log_file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--link" && has_value) {
+      link = argv[++i];
+    } else if (arg == "--log" && has_value) {
+      log_file = argv[++i];
+    } else if (arg == "--fault" && has_value) {
+      sim.fault_list = argv[++i];
+    } else if (arg == "--control" && has_value) {
+      sim.control_file = argv[++i];
+    } else if (arg == "--no-pace") {
+      sim.pace = false;
+    } else {
+      std::fprintf(stderr, "zaft1-sim: unknown or incomplete option %s\n%s", arg.c_str(), usage);
+      return 2;
+    }
+  }
+  std::string error;
+  if (!parse_faults(sim.fault_list, sim.faults, error)) {
+    std::fprintf(stderr, "zaft1-sim: %s\n", error.c_str());
+    return 2;
+  }
+  if (!log_file.empty()) {
+    sim.log = open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (sim.log < 0) {
+      std::fprintf(stderr, "zaft1-sim: cannot open %s: %s\n", log_file.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+  std::string path;
+  if (!open_terminal(sim, path)) {
+    std::fprintf(stderr, "zaft1-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (!link.empty() && !make_link(path, link)) {
+    std::fprintf(stderr, "zaft1-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::printf("%s\n", path.c_str());
+  std::fflush(stdout);
+
+  while (stop_requested == 0) {
+    int timeout_ms = 100;
+    if (!sim.out.empty()) {
+      const auto wait =
+          std::chrono::duration_cast<microseconds>(sim.out.front().due - Clock::now());
+      timeout_ms = wait.count() <= 0 ? 0 : static_cast<int>((wait.count() + 999) / 1000);
+    }
+    pollfd p{sim.master, POLLIN, 0};
+    const int r = poll(&p, 1, timeout_ms);
+    if (r > 0 && (p.revents & POLLIN) != 0) {
+      uint8_t buffer[4096];
+      const ssize_t n = read(sim.master, buffer, sizeof buffer);
+      if (n > 0) {
+        if (sim.log >= 0 && write(sim.log, buffer, static_cast<size_t>(n)) != n) {
+          std::fprintf(stderr, "zaft1-sim: log write failed\n");
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+          receive(sim, buffer[i]);
+        }
+      }
+    }
+    send_due(sim);
+  }
+  if (!link.empty()) {
+    remove_link(path, link);
+  }
+  return 0;
+}

@@ -1,0 +1,173 @@
+// Wall time of an upload of two 255-bit patterns and of a read-out against the simulator at
+// 9600 baud, beside the floor that the protocol sets, and the processor time that the wait for
+// the completion mark takes.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/transfer.h"
+#include "ui/message_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double byte_ms = 10.0 * 1000.0 / 9600.0;
+constexpr double pause_ms = 500.0;
+constexpr int rounds = 3;
+
+struct Boxes {
+  std::vector<std::string> titles;
+};
+void record(void *context, const std::string &title, const std::string &, MessageIcon) {
+  static_cast<Boxes *>(context)->titles.push_back(title);
+}
+
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+struct Sample {
+  double wall_ms;
+  double cpu_ms;
+};
+
+template <typename F> Sample measure(F run) {
+  const double c0 = cpu_ms();
+  const auto t0 = Clock::now();
+  run();
+  const auto t1 = Clock::now();
+  return Sample{std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu_ms() - c0};
+}
+
+void write_file(const std::string &path, const std::string &text) {
+  if (FILE *f = std::fopen(path.c_str(), "wb")) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+}
+
+std::string last_title(const Boxes &boxes) {
+  return boxes.titles.empty() ? "(none)" : boxes.titles.back();
+}
+
+} // namespace
+
+int main() {
+  char dir_template[] = "/tmp/zaft1-bench-XXXXXX";
+  const char *dir = mkdtemp(dir_template);
+  if (dir == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string port = std::string(dir) + "/port";
+  const std::string control = std::string(dir) + "/control";
+  write_file(control, "none");
+  const pid_t sim = fork();
+  if (sim == 0) {
+    // The simulator names its terminal on standard output; the figures alone go there here.
+    if (FILE *quiet = std::freopen("/dev/null", "w", stdout)) {
+      (void)quiet;
+    }
+    execl(ZAFT_SIM_PROGRAM, ZAFT_SIM_PROGRAM, "--link", port.c_str(), "--control", control.c_str(),
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  struct stat st {};
+  for (int i = 0; i < 500 && lstat(port.c_str(), &st) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  MemoryForm memory{};
+  init_memory_form(memory);
+  const ParameterForm form = memory_form(memory);
+  std::string alternating;
+  for (int i = 0; i < 255; ++i) {
+    alternating += i % 2 == 0 ? '1' : '0';
+  }
+  set_field_text(form, control::pattern_ch1, std::string(255, '1'));
+  set_field_text(form, control::pattern_ch2, alternating);
+  WorkBuffers buffers{};
+  Boxes boxes;
+  watch_message_boxes(record, &boxes);
+
+  // Upload: 553 bytes out; a write returns when its bytes have left, then the pause, within which
+  // the reply (CA, up to three digits, CB, CE) arrives. A pseudo-terminal takes the program's
+  // bytes at once, so there the floor is the pause alone.
+  const double upload_floor = 553 * byte_ms + pause_ms;
+  const double upload_floor_pty = pause_ms;
+  double upload_wall = 0, upload_cpu = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const Sample s = measure([&] { program_device(form, port, buffers); });
+    upload_wall += s.wall_ms / rounds;
+    upload_cpu += s.cpu_ms / rounds;
+  }
+  std::printf("upload, two 255-bit patterns:    %7.1f ms wall, %6.1f ms CPU (%s)\n", upload_wall,
+              upload_cpu, last_title(boxes).c_str());
+  std::printf("  floor on a 9600 baud line:     %7.1f ms (553 bytes out + 500 ms pause; the 6-byte "
+              "reply comes within the pause)\n",
+              upload_floor);
+  std::printf("  floor on the pseudo-terminal:  %7.1f ms (the program's bytes take no line time "
+              "there)\n",
+              upload_floor_pty);
+
+  // Read-out of that set-up: 1 byte out, 1 + 42 + 255 + 255 + 1 + 3 + 1 = 558 bytes back. At
+  // 9600 baud only 480 of them can arrive within the pause.
+  boxes.titles.clear();
+  double readout_wall = 0;
+  for (int i = 0; i < rounds; ++i) {
+    readout_wall += measure([&] { read_out_device(form, port, buffers); }).wall_ms / rounds;
+  }
+  std::printf("read-out, two 255-bit patterns:  %7.1f ms wall (%s: the reply outlasts the pause)\n",
+              readout_wall, last_title(boxes).c_str());
+  std::printf("  floor:                         %7.1f ms (1 byte + 500 ms pause; the reply is cut "
+              "at the pause)\n",
+              byte_ms + pause_ms);
+
+  // The initial set-up: 23-bit patterns, a reply of 1 + 42 + 23 + 23 + 4 = 93 bytes.
+  init_memory_form(memory);
+  set_field_text(form, control::pattern_ch1, "10101001101101100101010");
+  program_device(form, port, buffers);
+  boxes.titles.clear();
+  double small_wall = 0;
+  for (int i = 0; i < rounds; ++i) {
+    small_wall += measure([&] { read_out_device(form, port, buffers); }).wall_ms / rounds;
+  }
+  std::printf("read-out, two 23-bit patterns:   %7.1f ms wall (%s)\n", small_wall,
+              last_title(boxes).c_str());
+  std::printf("  floor:                         %7.1f ms (1 byte + 500 ms pause; the 93-byte reply "
+              "arrives within it)\n",
+              byte_ms + pause_ms);
+
+  // The completion mark 1600 ms after the frame: the wait polls the queue without a pause.
+  write_file(control, "completion-later");
+  boxes.titles.clear();
+  const Sample normal = measure([&] {
+    write_file(control, "none");
+    program_device(form, port, buffers);
+  });
+  write_file(control, "completion-later");
+  const Sample late = measure([&] { program_device(form, port, buffers); });
+  const double wait_wall = late.wall_ms - normal.wall_ms;
+  const double wait_cpu = late.cpu_ms - normal.cpu_ms;
+  std::printf("completion wait of %.0f ms:        %7.1f ms CPU (%.0f%% of one core; %s)\n",
+              wait_wall, wait_cpu, 100.0 * wait_cpu / wait_wall, last_title(boxes).c_str());
+
+  watch_message_boxes(nullptr, nullptr);
+  kill(sim, SIGTERM);
+  waitpid(sim, nullptr, 0);
+  unlink(control.c_str());
+  rmdir(dir);
+  return 0;
+}

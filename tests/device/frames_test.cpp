@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/frames.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes frame_bytes(const UploadFrame &frame) {
+  return Bytes(frame.bytes.begin(), frame.bytes.begin() + frame.size);
+}
+
+DeviceRecord record_with_lengths(int32_t length1, int32_t length2) {
+  DeviceRecord record{};
+  put_int32_le(&record[record_offset::start_condition_duration], 1000);
+  put_int32_le(&record[record_offset::pattern_length_ch1], length1);
+  put_int32_le(&record[record_offset::pattern_length_ch2], length2);
+  return record;
+}
+
+Bytes operator+(Bytes a, const Bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes record_bytes(const DeviceRecord &record) { return Bytes(record.begin(), record.end()); }
+
+Bytes checksum_bytes(const std::string &digits) {
+  Bytes b;
+  b.push_back(checksum_begin_mark);
+  for (char c : digits) {
+    b.push_back(static_cast<uint8_t>(c));
+  }
+  b.push_back(checksum_end_mark);
+  return b;
+}
+
+TEST(UploadFrame, PartsAndSizes) {
+  BitPattern ones{}, p2{};
+  ones.fill(1);
+  p2[0] = 1;
+  p2[2] = 1;
+  const DeviceRecord record = record_with_lengths(0, 0);
+
+  const UploadFrame empty = encode_upload_frame(record, ones, 0, p2, 0);
+  const Bytes both_empty =
+      Bytes{start_mark} + record_bytes(record) + Bytes{empty_pattern_mark, empty_pattern_mark};
+  EXPECT_EQ(frame_bytes(empty), both_empty);
+
+  const UploadFrame mixed = encode_upload_frame(record, ones, 0, p2, 3);
+  const Bytes one_empty =
+      Bytes{start_mark} + record_bytes(record) + Bytes{empty_pattern_mark, 1, 0, 1};
+  EXPECT_EQ(frame_bytes(mixed), one_empty);
+  const FramePart expected[] = {{0, 1}, {1, 42}, {43, 1}, {44, 3}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(mixed.parts[i].offset, expected[i].offset) << i;
+    EXPECT_EQ(mixed.parts[i].length, expected[i].length) << i;
+  }
+
+  const UploadFrame full = encode_upload_frame(record, ones, 255, ones, 255);
+  EXPECT_EQ(full.size, 553);
+  EXPECT_EQ(full.parts[3].offset, 298);
+  EXPECT_EQ(full.bytes[552], 1);
+}
+
+TEST(UploadReply, ChecksumTextAndCompletionMark) {
+  struct Case {
+    const char *name;
+    std::string reply;
+    std::optional<std::string> text;
+    bool complete;
+  };
+  const std::string ca = "\xCA", cb = "\xCB", ce = "\xCE";
+  const std::string zero(1, '\0');
+  const Case cases[] = {
+      {"plain", ca + "30" + cb + ce, "30", true},
+      {"completion first", ce + ca + " 7" + cb, " 7", true},
+      {"adjacent marks", ca + cb, "", false},
+      {"end before begin", cb + ca + "12" + cb + ce, std::nullopt, true},
+      {"no end", ca + "12", std::nullopt, false},
+      {"zero byte ends the text", "x" + zero + ca + "12" + cb + ce, std::nullopt, false},
+      {"marks before the zero count", ca + "5" + cb + zero + ce, "5", false},
+      {"empty", "", std::nullopt, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(extract_checksum_text(c.reply), c.text) << c.name;
+    EXPECT_EQ(has_completion_mark(c.reply), c.complete) << c.name;
+  }
+}
+
+TEST(FindByte, FirstMatchAmongTheFirstCountBytes) {
+  const uint8_t bytes[] = {0x00, 0xCA, 0xFF, 0xCA};
+  EXPECT_EQ(find_byte(bytes, 4, 0xCA), 1);
+  EXPECT_EQ(find_byte(bytes, 4, 0xFF), 2);
+  EXPECT_EQ(find_byte(bytes, 4, 0x1CA), 1) << "only the low eight bits count";
+  EXPECT_EQ(find_byte(bytes, 4, -1), 2) << "-1 is 0xFF in its low eight bits";
+  EXPECT_EQ(find_byte(bytes, 1, 0xCA), -1);
+  EXPECT_EQ(find_byte(bytes, 0, 0x00), -1);
+  EXPECT_EQ(find_byte(bytes, 4, 0xCB), -1);
+}
+
+TEST(ReadoutReply, OutcomesByMarksAndBounds) {
+  const DeviceRecord empty = record_with_lengths(0, 0);
+  DeviceRecord end_in_record = empty;
+  end_in_record[record_offset::zero_duration_ch1] = checksum_end_mark; // a duration of 203
+  DeviceRecord begin_in_record = empty;
+  begin_in_record[record_offset::zero_duration_ch1] = checksum_begin_mark; // a duration of 202
+  DeviceRecord start_in_record = empty;
+  start_in_record[record_offset::delay_ch1] = start_mark;
+  const Bytes sum = checksum_bytes("23");
+  struct Case {
+    const char *name;
+    Bytes reply;
+    ReadoutStatus status;
+  };
+  const Case cases[] = {
+      {"no mark at all", Bytes{1, 2, 3}, ReadoutStatus::missing_end_mark},
+      {"only the end mark", Bytes{checksum_end_mark}, ReadoutStatus::missing_begin_mark},
+      {"no start mark", sum, ReadoutStatus::missing_start_mark},
+      {"end before begin", Bytes{start_mark, checksum_end_mark, checksum_begin_mark},
+       ReadoutStatus::marks_out_of_order},
+      {"end mark inside the record",
+       Bytes{start_mark} + record_bytes(end_in_record) + Bytes{empty_pattern_mark} + sum,
+       ReadoutStatus::marks_out_of_order},
+      {"start mark inside the record",
+       Bytes{start_mark} + record_bytes(start_in_record) + Bytes{empty_pattern_mark} + sum,
+       ReadoutStatus::parsed},
+      {"record beyond the bytes", sum + Bytes{start_mark} + Bytes(10, 0),
+       ReadoutStatus::out_of_range},
+      {"pattern beyond the bytes",
+       Bytes{start_mark} + record_bytes(record_with_lengths(20, 0)) + Bytes(4, 1) + sum,
+       ReadoutStatus::out_of_range},
+      {"pattern 2 beyond the bytes",
+       Bytes{start_mark} + record_bytes(record_with_lengths(0, 9)) + Bytes{empty_pattern_mark} +
+           sum,
+       ReadoutStatus::out_of_range},
+      {"pattern longer than its buffer",
+       Bytes{start_mark} + record_bytes(record_with_lengths(257, 0)) + Bytes(257, 1) + sum,
+       ReadoutStatus::out_of_range},
+      {"pattern as long as its buffer",
+       Bytes{start_mark} + record_bytes(record_with_lengths(256, 0)) + Bytes(256, 1) + sum,
+       ReadoutStatus::parsed},
+      {"begin mark inside the record",
+       Bytes{start_mark} + record_bytes(begin_in_record) + Bytes{empty_pattern_mark} + sum,
+       ReadoutStatus::parsed},
+  };
+  for (const Case &c : cases) {
+    const ReadoutOutcome out =
+        parse_readout_reply(c.reply.data(), static_cast<int32_t>(c.reply.size()));
+    EXPECT_EQ(out.status, c.status) << c.name;
+  }
+}
+
+TEST(ReadoutReply, TakesRecordPatternsAndChecksumApart) {
+  // Pattern 1 empty (any byte in its place is skipped), pattern 2 of three bytes.
+  const DeviceRecord record = record_with_lengths(-5, 3);
+  const Bytes reply = Bytes{7, start_mark} + record_bytes(record) + Bytes{0xC8} + Bytes{1, 1, 1} +
+                      Bytes{empty_pattern_mark} + checksum_bytes("24");
+  const ReadoutOutcome out = parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
+  ASSERT_EQ(out.status, ReadoutStatus::parsed);
+  EXPECT_EQ(out.record, record);
+  EXPECT_EQ(out.pattern1.length, 0);
+  EXPECT_EQ(out.pattern2.offset, 45);
+  EXPECT_EQ(out.pattern2.length, 3);
+  EXPECT_EQ(out.checksum, block_mean(record.data(), record_size) + 1);
+  EXPECT_EQ(out.checksum_text, "24");
+
+  const Bytes adjacent = Bytes{start_mark} + record_bytes(record_with_lengths(0, 0)) +
+                         Bytes{empty_pattern_mark, checksum_begin_mark, checksum_end_mark};
+  const ReadoutOutcome no_text =
+      parse_readout_reply(adjacent.data(), static_cast<int32_t>(adjacent.size()));
+  ASSERT_EQ(no_text.status, ReadoutStatus::parsed);
+  EXPECT_EQ(no_text.checksum_text, "");
+}
+
+TEST(ReadoutReply, BeginMarkInTheRecordCutsTheTextFromTheRecord) {
+  DeviceRecord record = record_with_lengths(0, 0);
+  record[record_offset::zero_duration_ch1] = checksum_begin_mark;
+  const Bytes reply =
+      Bytes{start_mark} + record_bytes(record) + Bytes{empty_pattern_mark} + checksum_bytes("23");
+  const ReadoutOutcome out = parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
+  ASSERT_EQ(out.status, ReadoutStatus::parsed);
+  // From the record byte after 0xCA up to the real end mark, the real begin mark included.
+  EXPECT_EQ(out.checksum_text.size(), 27u + 1 + 1 + 2);
+  EXPECT_EQ(static_cast<uint8_t>(out.checksum_text[28]), checksum_begin_mark);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// Arbitrary bytes as a device reply: the read-out parse, the upload reply's checksum text and
+// completion mark, and the number rule that reads the checksum text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/text.h"
+#include "device/frames.h"
+
+namespace {
+
+void check(bool holds) {
+  if (!holds) {
+    std::abort();
+  }
+}
+
+bool inside(const FramePart &part, int32_t count) {
+  return part.length >= 0 && part.offset >= 0 && part.length <= count - part.offset;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > 4096) {
+    return 0;
+  }
+  const auto count = static_cast<int32_t>(size);
+
+  const ReadoutOutcome out = parse_readout_reply(data, count);
+  if (out.status == ReadoutStatus::parsed) {
+    const int32_t s = find_byte(data, count, start_mark);
+    check(s >= 0 && count - (s + 1) >= record_size);
+    check(std::memcmp(out.record.data(), data + s + 1, record_size) == 0);
+    for (const FramePart &p : {out.pattern1, out.pattern2}) {
+      check(inside(p, count));
+      check(p.length <= pattern_buffer_size);
+    }
+    const int32_t b = find_byte(data, count, checksum_begin_mark);
+    const int32_t e = find_byte(data, count, checksum_end_mark);
+    check(b >= 0 && b < e);
+    check(out.checksum_text.size() == static_cast<size_t>(e - b - 1));
+    check(out.checksum >= 0 && out.checksum <= 3 * 255);
+  }
+
+  const std::string reply(reinterpret_cast<const char *>(data), size);
+  const std::string text(reply.c_str());
+  const std::optional<std::string> sum = extract_checksum_text(reply);
+  if (sum) {
+    // The text lies within the reply's text and holds no end mark.
+    check(sum->size() < text.size());
+    check(sum->find(static_cast<char>(checksum_end_mark)) == std::string::npos);
+    check(text.find(*sum) != std::string::npos);
+  }
+  check(extract_checksum_text(text) == sum);
+  check(has_completion_mark(reply) ==
+        (text.find(static_cast<char>(completion_mark)) != std::string::npos));
+
+  // A text ends at its first zero byte, and a number's own text reads back as the number.
+  const int32_t value = text_to_int(reply);
+  check(text_to_int(text) == value);
+  check(text_to_int(int_to_text(value)) == value);
+  return 0;
+}

@@ -1,0 +1,91 @@
+#include "tests/device/sim_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include "tests/support/box_watcher_win32.h"
+#endif
+
+namespace {
+
+std::string setting(const char *name) {
+  const char *value = std::getenv(name);
+  if (value == nullptr) {
+    std::fprintf(stderr, "%s is not set: run this test through tools/sim-run (ctest does)\n", name);
+    std::abort();
+  }
+  return value;
+}
+
+// The simulator's files are named by their Linux paths; Wine shows the root as drive Z:.
+std::string local_path(const std::string &path) {
+#ifdef _WIN32
+  return path.empty() || path[0] != '/' ? path : "Z:" + path;
+#else
+  return path;
+#endif
+}
+
+#ifndef _WIN32
+std::vector<ShownBox> console_boxes;
+void record_box(void *, const std::string &title, const std::string &text, MessageIcon icon) {
+  console_boxes.push_back(ShownBox{title, text, icon, true});
+}
+#endif
+
+} // namespace
+
+std::string sim_port() { return setting("ZAFT_SIM_PORT"); }
+
+#ifdef _WIN32
+std::string sim_port_alias() { return setting("ZAFT_SIM_ALIAS"); }
+#endif
+
+void set_sim_faults(const std::string &faults) {
+  const std::string path = local_path(setting("ZAFT_SIM_CONTROL"));
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::abort();
+  }
+  std::fputs(faults.c_str(), f);
+  std::fclose(f);
+}
+
+std::vector<uint8_t> sim_received() {
+  std::vector<uint8_t> bytes;
+  std::FILE *f = std::fopen(local_path(setting("ZAFT_SIM_LOG")).c_str(), "rb");
+  if (f == nullptr) {
+    return bytes;
+  }
+  uint8_t buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+#ifdef _WIN32
+void watch_boxes_begin() { watch_dialogs_begin(); }
+
+std::vector<ShownBox> watch_boxes_end() {
+  std::vector<ShownBox> boxes;
+  for (const SeenBox &b : watch_dialogs_end()) {
+    boxes.push_back(ShownBox{b.title, b.text, b.icon, b.icon_known});
+  }
+  return boxes;
+}
+#else
+void watch_boxes_begin() {
+  console_boxes.clear();
+  watch_message_boxes(record_box, nullptr);
+}
+
+std::vector<ShownBox> watch_boxes_end() {
+  watch_message_boxes(nullptr, nullptr);
+  return console_boxes;
+}
+#endif

@@ -1,0 +1,30 @@
+// What a device test needs from the simulator that tools/sim-run started beside it: the port,
+// the faults of the next exchange, the bytes the simulator received. And the operator's message
+// boxes, seen through the console watcher natively and read from the real boxes on Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/message_box.h"
+
+// The simulator's port as the program names it ("COM101" under Wine, a path natively).
+std::string sim_port();
+#ifdef _WIN32
+// A second name of the simulator's port, 59 characters long.
+std::string sim_port_alias();
+#endif
+// The simulator reads these faults at the start of its next exchange ("none" to behave).
+void set_sim_faults(const std::string &faults);
+// Every byte the simulator has received since it started.
+std::vector<uint8_t> sim_received();
+
+struct ShownBox {
+  std::string title;
+  std::string text;
+  MessageIcon icon;
+  bool icon_known; // false when a real box showed an icon other than information or error
+};
+void watch_boxes_begin();
+std::vector<ShownBox> watch_boxes_end();
