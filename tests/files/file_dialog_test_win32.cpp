@@ -10,6 +10,7 @@
 #include "files/pattern_file.h"
 #include "tests/files/temp_folder.h"
 #include "tests/support/box_watcher_win32.h"
+#include "tests/support/test_window_win32.h"
 
 namespace {
 
@@ -84,22 +85,6 @@ void answer_dialog(void *context, HWND dialog) {
   SetTimer(nullptr, 0, 50, fill_in);
 }
 
-HWND make_window(const char *title) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ZaftFilesTestWindow";
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  HWND w = CreateWindowExA(0, "ZaftFilesTestWindow", title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  ShowWindow(w, SW_SHOWNORMAL);
-  return w;
-}
-
 std::string current_folder() {
   char folder[MAX_PATH] = {};
   GetCurrentDirectoryA(sizeof folder, folder);
@@ -110,8 +95,8 @@ class FileDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
     init_memory_form(memory);
-    main = make_window("main");
-    other = make_window("other");
+    main = make_test_window("main");
+    other = make_test_window("other");
     SetForegroundWindow(main);
   }
   void TearDown() override {

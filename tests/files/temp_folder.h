@@ -1,6 +1,8 @@
 // A fresh folder for one test's files, removed with everything in it at the end of the test.
 #pragma once
 
+#include "tests/support/file_bytes.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,29 +36,6 @@ inline bool file_exists(const std::string &path) {
     std::fclose(f);
   }
   return f != nullptr;
-}
-
-inline std::string read_bytes(const std::string &path) {
-  std::string content;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    return content;
-  }
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    content.append(chunk, n);
-  }
-  std::fclose(f);
-  return content;
-}
-
-inline void write_bytes(const std::string &path, const std::string &content) {
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (f != nullptr) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
 }
 
 // The names in the folder, to see that nothing was left behind.

@@ -3,27 +3,10 @@
 #include <algorithm>
 
 #include "tests/support/box_watcher_win32.h"
+#include "tests/support/test_window_win32.h"
 #include "ui/message_box.h"
 
 namespace {
-
-HWND make_window(const char *title, bool visible) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ZaftTestWindow";
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  HWND w = CreateWindowExA(0, "ZaftTestWindow", title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (visible) {
-    ShowWindow(w, SW_SHOWNORMAL);
-  }
-  return w;
-}
 
 bool contains(const std::vector<HWND> &windows, HWND w) {
   return std::find(windows.begin(), windows.end(), w) != windows.end();
@@ -53,10 +36,10 @@ TEST(OperatorMessageBox, ShowsTitleTextAndIconExactly) {
 }
 
 TEST(OperatorMessageBox, OwnedByTheForegroundWindowWithTheOthersDisabledMeanwhile) {
-  HWND main = make_window("main", true);
-  HWND other = make_window("other", true);
-  HWND hidden = make_window("hidden", false);
-  HWND disabled = make_window("disabled", true);
+  HWND main = make_test_window("main", true);
+  HWND other = make_test_window("other", true);
+  HWND hidden = make_test_window("hidden", false);
+  HWND disabled = make_test_window("disabled", true);
   EnableWindow(disabled, FALSE);
   SetForegroundWindow(main);
   ASSERT_EQ(GetForegroundWindow(), main);

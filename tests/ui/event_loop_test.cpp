@@ -5,6 +5,7 @@
 
 #include "files/profile.h"
 #include "files/settings.h"
+#include "tests/support/file_bytes.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/event_loop.h"
 
@@ -143,24 +144,8 @@ protected:
     std::remove(path().c_str());
   }
   static std::string path() { return program_directory() + "zaft1.ini"; }
-  static void write(const std::string &content) {
-    std::FILE *f = std::fopen(path().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-  static std::string read() {
-    std::string content;
-    if (std::FILE *f = std::fopen(path().c_str(), "rb")) {
-      char chunk[512];
-      size_t n = 0;
-      while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        content.append(chunk, n);
-      }
-      std::fclose(f);
-    }
-    return content;
-  }
+  static void write(const std::string &content) { ASSERT_TRUE(write_bytes(path(), content)); }
+  static std::string read() { return read_bytes(path()); }
 };
 
 TEST_F(LifecycleTest, StartsWhereTheSettingsSayShownAndUnfocused) {

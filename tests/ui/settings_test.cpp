@@ -5,31 +5,12 @@
 
 #include "files/profile.h"
 #include "files/settings.h"
+#include "tests/support/file_bytes.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
 
 std::string settings_path() { return program_directory() + "zaft1.ini"; }
-
-std::string read_file(const std::string &path) {
-  std::string content;
-  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-    char chunk[512];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-      content.append(chunk, n);
-    }
-    std::fclose(f);
-  }
-  return content;
-}
-
-void write_file(const std::string &path, const std::string &content) {
-  if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-}
 
 class SettingsTest : public WindowTest {
 protected:
@@ -100,7 +81,7 @@ TEST_F(SettingsTest, EachCoordinateOutsideTheBoundsIsCentred) {
       {"abc", "12x", 0, 12},
   };
   for (const Case &c : cases) {
-    write_file(settings_path(), "[Fenster]\r\nX=" + c.x + "\r\nY=" + c.y + "\r\n");
+    write_bytes(settings_path(), "[Fenster]\r\nX=" + c.x + "\r\nY=" + c.y + "\r\n");
     sync_settings(SettingsDirection::load);
     EXPECT_EQ(position().x, c.want_x) << c.x;
     EXPECT_EQ(position().y, c.want_y) << c.y;
@@ -124,7 +105,7 @@ TEST_F(SettingsTest, PortNamesAreReadInAnyCaseAndOthersMeanCom1) {
   };
   for (const Case &c : cases) {
     select_port(menu_command::com2);
-    write_file(settings_path(), c.file);
+    write_bytes(settings_path(), c.file);
     sync_settings(SettingsDirection::load);
     EXPECT_EQ(selected_port, c.port) << c.file;
     EXPECT_EQ(checked_port(), c.checked) << c.file;
@@ -150,11 +131,11 @@ TEST_F(SettingsTest, StoringWritesTheOuterPositionAndThePort) {
 
 TEST_F(SettingsTest, WithoutAWindowNothingIsStored) {
   const std::string before = "[Fenster]\r\nX=10\r\nY=20\r\n[Kommunikation]\r\nCOM=COM4\r\n";
-  write_file(settings_path(), before);
+  write_bytes(settings_path(), before);
   destroy_main_window();
   selected_port.clear();
   sync_settings(SettingsDirection::store);
-  EXPECT_EQ(read_file(settings_path()), before);
+  EXPECT_EQ(read_bytes(settings_path()), before);
   ASSERT_TRUE(create_main_window());
 }
 
