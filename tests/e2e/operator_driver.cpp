@@ -18,6 +18,18 @@ namespace {
 int passed = 0;
 int failed = 0;
 
+// Waits up to two seconds for what the program does in answer to the input just sent: it runs
+// in another process, and a loaded machine may take its time.
+template <typename Condition> bool soon(Condition condition) {
+  for (int i = 0; i < 40; ++i) {
+    if (condition()) {
+      return true;
+    }
+    Sleep(50);
+  }
+  return condition();
+}
+
 void check(bool ok, const std::string &what) {
   std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
   std::fflush(stdout);
@@ -295,44 +307,47 @@ int main(int argc, char **argv) {
   SetForegroundWindow(main_window);
   pause(300);
   send_key(VK_TAB);
-  check(focused() == control(13), "Tab after start focuses start condition list 13");
+  check(soon([] { return focused() == control(13); }),
+        "Tab after start focuses start condition list 13");
   send_key(VK_TAB, true);
-  check(focused() == control(26), "Shift+Tab from 13 goes to button 26");
+  check(soon([] { return focused() == control(26); }), "Shift+Tab from 13 goes to button 26");
   send_key(VK_TAB);
-  check(focused() == control(13), "Tab from 26 goes back to 13");
+  check(soon([] { return focused() == control(13); }), "Tab from 26 goes back to 13");
 
   // Programmieren with the initial set-up: the simulator receives the exact frame.
   click(control(25));
   expect_box("Info", "Bitmuster wurden auf das Ger\xE4t geladen !     ", true, "upload");
-  check(read_bytes(upload_log) == initial_frame(),
+  check(soon([&] { return read_bytes(upload_log) == initial_frame(); }),
         "the simulator received the 89-byte upload frame of the initial set-up");
 
   // The operator types: a number field selects all on focus, a pattern field keeps 0 and 1 only.
   click(control(15));
   type_text("77");
-  check(field(15) == "77", "clicking a number field selects its text; typing replaces it");
+  check(soon([] { return field(15) == "77"; }),
+        "clicking a number field selects its text; typing replaces it");
   click(control(23));
   type_text("1x2");
-  check(field(23) == "1", "the pattern field keeps only 0 and 1 of what is typed");
+  check(soon([] { return field(23) == "1"; }),
+        "the pattern field keeps only 0 and 1 of what is typed");
 
   // Auslesen brings the device's set-up back into the window.
   click(control(26));
   expect_box("Info", "Bitmuster wurden vom Ger\xE4t geladen !     ", true, "read-out");
-  check(field(15) == "1000" && field(23) == "10101001101101100101010",
+  check(soon([] { return field(15) == "1000" && field(23) == "10101001101101100101010"; }),
         "the read-out put the device's set-up back into the fields");
 
   // Speichern and Laden through the real dialogs.
   const std::string pattern_file = workdir + "\\e2e_setup";
   choose_menu(0, 1); // Bitmuster, Speichern
   choose_file("Bitmuster speichern", pattern_file, "save");
-  const std::vector<unsigned char> saved = read_bytes(pattern_file + ".bmu");
-  check(saved.size() == 253, "\"Speichern\" wrote the 253-byte file with .bmu appended");
+  check(soon([&] { return read_bytes(pattern_file + ".bmu").size() == 253; }),
+        "\"Speichern\" wrote the 253-byte file with .bmu appended");
   click(control(16));
   type_text("5");
-  check(field(16) == "5", "field 16 changed by typing");
+  check(soon([] { return field(16) == "5"; }), "field 16 changed by typing");
   choose_menu(0, 0); // Bitmuster, Laden
   choose_file("Bitmuster laden", pattern_file + ".bmu", "load");
-  check(field(16) == "0", "\"Laden\" put the saved value back into field 16");
+  check(soon([] { return field(16) == "0"; }), "\"Laden\" put the saved value back into field 16");
 
   // Port choice, then a close request (Alt+F4): the settings hold the position and the port.
   choose_menu(1, 2); // Schnittstelle, COM3
