@@ -64,7 +64,8 @@ was closed in between would have lost it.
 
 Options:
   --link PATH     make PATH a symbolic link to the terminal (for instance a Wine prefix's
-                  dosdevices/com5); an existing link is replaced, and it is removed at exit
+                  dosdevices/com5); an existing link is replaced, any other file is left
+                  alone (and the simulator stops), and the link is removed at exit
   --log FILE      append every byte received to FILE, unchanged (tests compare frames with it)
   --fault LIST    misbehave as LIST says (below); the default is none
   --control FILE  at the start of every frame or request read LIST from FILE instead; a missing
@@ -478,6 +479,12 @@ bool open_terminal(Sim &sim, std::string &path) {
 }
 
 bool make_link(const std::string &target, const std::string &link) {
+  // Only a link is ever replaced: a mistyped path must not cost a file.
+  struct stat existing {};
+  if (lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+    errno = EEXIST;
+    return false;
+  }
   const std::string temporary = link + ".zaft1-sim-new";
   unlink(temporary.c_str());
   if (symlink(target.c_str(), temporary.c_str()) != 0) {
