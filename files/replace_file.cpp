@@ -1,8 +1,34 @@
 #include "files/replace_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
+
+// A new file of a name no other file has, in the folder of target; -1 on failure.
+intptr_t create_temporary(const std::string &target, std::string &temporary) {
+  const size_t slash = target.find_last_of(replace_platform::folder_separators);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  static uint32_t counter = 0;
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    ++counter;
+    std::snprintf(name, sizeof name, "~%08x.tmp",
+                  static_cast<unsigned>(replace_platform::name_seed() * 2654435761u + counter));
+    temporary = folder + name;
+    bool taken = false;
+    const intptr_t handle = replace_platform::create_new(temporary, taken);
+    if (handle != -1) {
+      return handle;
+    }
+    if (!taken) {
+      break;
+    }
+  }
+  temporary.clear();
+  return -1;
+}
 
 void flush(Replacement &file) {
   if (file.used > 0 && !file.failed) {
@@ -17,7 +43,7 @@ bool begin_replacement(Replacement &file, const std::string &target) {
   file.target = target;
   file.temporary.clear();
   file.used = 0;
-  file.handle = replace_platform::create_temporary(target, file.temporary);
+  file.handle = create_temporary(target, file.temporary);
   file.failed = file.handle == -1;
   return !file.failed;
 }

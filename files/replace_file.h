@@ -30,8 +30,13 @@ bool finish_replacement(Replacement &file);
 
 // What each platform provides underneath.
 namespace replace_platform {
-// Creates a new file of a name no other file has, in the folder of target; -1 on failure.
-intptr_t create_temporary(const std::string &target, std::string &temporary);
+// The characters that end a path's folder part.
+extern const char *const folder_separators;
+// A number that differs between processes, to seed temporary names.
+uint32_t name_seed();
+// Creates the file only if no file of that name exists; -1 on failure, with taken set when the
+// failure was an existing name.
+intptr_t create_new(const std::string &path, bool &taken);
 bool write_all(intptr_t handle, const uint8_t *bytes, int32_t count);
 bool close(intptr_t handle);
 bool move_over(const std::string &from, const std::string &to);

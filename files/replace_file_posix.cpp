@@ -8,28 +8,15 @@
 
 namespace replace_platform {
 
-intptr_t create_temporary(const std::string &target, std::string &temporary) {
-  const size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  static uint32_t counter = 0;
-  for (int32_t attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    ++counter;
-    std::snprintf(name, sizeof name, "~%08x.tmp",
-                  static_cast<unsigned>(static_cast<uint32_t>(getpid()) * 2654435761u + counter));
-    temporary = folder + name;
-    // Mode 0666 under the umask, as any newly created file would get.
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      return fd;
-    }
-    if (errno != EEXIST) {
-      break;
-    }
-  }
-  temporary.clear();
-  return -1;
+const char *const folder_separators = "/";
+
+uint32_t name_seed() { return static_cast<uint32_t>(getpid()); }
+
+intptr_t create_new(const std::string &path, bool &taken) {
+  // Mode 0666 under the umask, as any newly created file would get.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  taken = fd < 0 && errno == EEXIST;
+  return fd;
 }
 
 bool write_all(intptr_t handle, const uint8_t *bytes, int32_t count) {

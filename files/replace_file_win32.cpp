@@ -2,35 +2,23 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 namespace replace_platform {
 
-intptr_t create_temporary(const std::string &target, std::string &temporary) {
-  const size_t slash = target.find_last_of("\\/:");
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  static uint32_t counter = 0;
-  for (int32_t attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    ++counter;
-    std::snprintf(
-        name, sizeof name, "~%08x.tmp",
-        static_cast<unsigned>(GetCurrentProcessId() * 2654435761u + GetTickCount() + counter));
-    temporary = folder + name;
-    // A new file of our own: read and write access, others may read, normal attributes.
-    HANDLE h = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      return reinterpret_cast<intptr_t>(h);
-    }
+const char *const folder_separators = "\\/:";
+
+uint32_t name_seed() { return GetCurrentProcessId() + GetTickCount(); }
+
+intptr_t create_new(const std::string &path, bool &taken) {
+  // A new file of our own: read and write access, others may read, normal attributes.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      break;
-    }
+    taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return -1;
   }
-  temporary.clear();
-  return -1;
+  taken = false;
+  return reinterpret_cast<intptr_t>(h);
 }
 
 bool write_all(intptr_t handle, const uint8_t *bytes, int32_t count) {
