@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/box_watcher_win32.h"
+
 namespace {
 
 int passed = 0;
@@ -99,28 +101,6 @@ HWND wait_dialog(const char *title, DWORD ms) {
   return nullptr;
 }
 
-struct BoxRead {
-  std::string text;
-  bool has_icon;
-};
-
-BOOL CALLBACK read_box_child(HWND child, LPARAM param) {
-  auto &box = *reinterpret_cast<BoxRead *>(param);
-  char name[64] = {};
-  GetClassNameA(child, name, sizeof name);
-  if (lstrcmpiA(name, "Static") != 0) {
-    return TRUE;
-  }
-  const LONG style = GetWindowLongA(child, GWL_STYLE);
-  if ((style & SS_TYPEMASK) == SS_ICON) {
-    box.has_icon =
-        box.has_icon || ((style & WS_VISIBLE) != 0 && SendMessageA(child, STM_GETICON, 0, 0) != 0);
-  } else if (box.text.empty()) {
-    box.text = text_of(child);
-  }
-  return TRUE;
-}
-
 // Expects the message box with this title and text, then presses its OK button.
 void expect_box(const char *title, const std::string &text, bool icon, const std::string &what) {
   HWND box = wait_dialog(title, 8000);
@@ -128,10 +108,12 @@ void expect_box(const char *title, const std::string &text, bool icon, const std
   if (box == nullptr) {
     return;
   }
-  BoxRead read{{}, false};
-  EnumChildWindows(box, read_box_child, reinterpret_cast<LPARAM>(&read));
+  const SeenBox read = read_message_box(box);
   check(read.text == text, what + ": text is \"" + text + "\" (got \"" + read.text + "\")");
-  check(read.has_icon == icon, what + (icon ? ": has an icon" : ": has no icon"));
+  // Seen from another process only the icon's presence counts: under Wine a system icon's
+  // handle differs between processes, so which icon it is cannot be compared here.
+  const bool has_icon = read.icon != MessageIcon::none || !read.icon_known;
+  check(has_icon == icon, what + (icon ? ": has an icon" : ": has no icon"));
   check(!IsWindowEnabled(main_window), what + ": main window disabled while the box is open");
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   for (int i = 0; i < 100 && IsWindow(box); ++i) {

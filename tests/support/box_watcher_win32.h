@@ -14,7 +14,9 @@ struct SeenBox {
   std::string title;
   std::string text;
   MessageIcon icon;
-  bool icon_known; // false when the box showed an icon other than information or error
+  // False when the box showed an icon other than information or error; so it is for every icon
+  // of another process under Wine, whose system icon handles differ between processes.
+  bool icon_known;
   HWND owner;
   std::vector<HWND> enabled_windows; // the thread's enabled top-level windows, box excluded
 };
