@@ -69,12 +69,15 @@ ParameterForm memory_form(MemoryForm &memory);
 inline constexpr int32_t pattern_buffer_size = 256;
 using BitPattern = std::array<uint8_t, pattern_buffer_size>;
 
+// The most bits the device holds per channel.
+inline constexpr int32_t max_pattern_length = 255;
+
 // Reads the channel's pattern field (channel 1: control 23, any other: 24), trimmed of spaces,
-// into the buffer and returns the text's length. A pattern longer than the buffer cannot be
-// represented: then no byte is written and the returned length exceeds pattern_buffer_size, which
+// into the buffer and returns the text's length. A pattern longer than the device holds cannot
+// be sent: then no byte is written and the returned length exceeds max_pattern_length, which
 // callers test with pattern_fits.
 int32_t pattern_from_form(const ParameterForm &form, int32_t channel, BitPattern &pattern);
-constexpr bool pattern_fits(int32_t length) { return length <= pattern_buffer_size; }
+constexpr bool pattern_fits(int32_t length) { return length <= max_pattern_length; }
 // Writes the decimal texts of the first length bytes (read unsigned) into the channel's field.
 // length is clamped to the buffer.
 void pattern_to_form(const ParameterForm &form, int32_t channel, const BitPattern &pattern,

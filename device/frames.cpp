@@ -7,6 +7,8 @@
 
 namespace {
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // The reply as the text it is read as: up to its first zero byte.
 std::string as_text(const std::string &reply) { return std::string(reply.c_str()); }
 
@@ -41,7 +43,10 @@ std::optional<std::string> extract_checksum_text(const std::string &reply) {
   const int32_t a = text_find(text, std::string(1, static_cast<char>(checksum_begin_mark)), 1);
   const int32_t z = text_find(text, std::string(1, static_cast<char>(checksum_end_mark)), 1);
   if (a != 0 && z != 0 && a < z) {
-    return text_mid(text, a + 1, z - a - 1);
+    std::string checksum = text_mid(text, a + 1, z - a - 1);
+    if (std::any_of(checksum.begin(), checksum.end(), is_digit)) {
+      return checksum;
+    }
   }
   return std::nullopt;
 }
@@ -60,7 +65,65 @@ int32_t find_byte(const uint8_t *bytes, int32_t count, int32_t value) {
   return -1;
 }
 
-ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count) {
+namespace {
+
+void set_checksum_text(ReadoutOutcome &out, const uint8_t *bytes, int32_t from, int32_t to) {
+  out.checksum_text.assign(reinterpret_cast<const char *>(bytes + from),
+                           static_cast<size_t>(to - from));
+}
+
+void set_checksum(ReadoutOutcome &out, const uint8_t *bytes) {
+  out.checksum = transfer_checksum(out.record, bytes + out.pattern1.offset, out.pattern1.length,
+                                   bytes + out.pattern2.offset, out.pattern2.length);
+}
+
+// Follows the reply frame from the first start mark. True, with out filled in and parsed, when
+// the bytes hold the whole frame; false when they do not (yet).
+bool take_well_formed(const uint8_t *bytes, int32_t count, ReadoutOutcome &out) {
+  const int32_t s = find_byte(bytes, count, start_mark);
+  if (s < 0 || count - (s + 1) < record_size) {
+    return false;
+  }
+  std::memcpy(out.record.data(), bytes + s + 1, record_size);
+  int32_t p = s + 1 + record_size;
+  FramePart *parts[2] = {&out.pattern1, &out.pattern2};
+  const int32_t lengths[2] = {get_int32_le(&out.record[record_offset::pattern_length_ch1]),
+                              get_int32_le(&out.record[record_offset::pattern_length_ch2])};
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t length = lengths[i];
+    if (length <= 0) {
+      if (p >= count || bytes[p] != empty_pattern_mark) {
+        return false;
+      }
+      *parts[i] = FramePart{p, 0};
+      p += 1;
+    } else {
+      // Compared against what remains, so that no sum can overflow.
+      if (length > pattern_buffer_size || length > count - p) {
+        return false;
+      }
+      *parts[i] = FramePart{p, length};
+      p += length;
+    }
+  }
+  if (p >= count || bytes[p] != checksum_begin_mark) {
+    return false;
+  }
+  int32_t z = p + 1;
+  while (z < count && is_digit(static_cast<char>(bytes[z]))) {
+    ++z;
+  }
+  if (z >= count || bytes[z] != checksum_end_mark) {
+    return false;
+  }
+  set_checksum(out, bytes);
+  set_checksum_text(out, bytes, p + 1, z);
+  out.status = ReadoutStatus::parsed;
+  return true;
+}
+
+// The first of each mark among all received bytes decides, record bytes included.
+ReadoutOutcome search_marks(const uint8_t *bytes, int32_t count) {
   ReadoutOutcome out{};
   const int32_t s = find_byte(bytes, count, start_mark);
   const int32_t b = find_byte(bytes, count, checksum_begin_mark);
@@ -91,7 +154,6 @@ ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count) {
   std::memcpy(out.record.data(), bytes + record_at, record_size);
   const int32_t length1 = get_int32_le(&out.record[record_offset::pattern_length_ch1]);
   const int32_t length2 = get_int32_le(&out.record[record_offset::pattern_length_ch2]);
-  int32_t checksum = block_mean(out.record.data(), record_size);
   int32_t p = record_at + record_size;
   if (length1 <= 0) {
     // The byte in the place of the empty pattern is skipped unread.
@@ -101,7 +163,6 @@ ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count) {
       return out;
     }
     out.pattern1 = FramePart{p, length1};
-    checksum += block_mean(bytes + p, length1);
     p += length1;
   }
   if (length2 > 0) {
@@ -109,11 +170,24 @@ ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count) {
       return out;
     }
     out.pattern2 = FramePart{p, length2};
-    checksum += block_mean(bytes + p, length2);
   }
-  out.checksum = checksum;
-  out.checksum_text.assign(reinterpret_cast<const char *>(bytes + b + 1),
-                           static_cast<size_t>(e - b - 1));
+  set_checksum(out, bytes);
+  set_checksum_text(out, bytes, b + 1, e);
   out.status = ReadoutStatus::parsed;
   return out;
+}
+
+} // namespace
+
+ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count) {
+  ReadoutOutcome out{};
+  if (take_well_formed(bytes, count, out)) {
+    return out;
+  }
+  return search_marks(bytes, count);
+}
+
+bool readout_reply_complete(const uint8_t *bytes, int32_t count) {
+  ReadoutOutcome out{};
+  return take_well_formed(bytes, count, out);
 }

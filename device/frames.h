@@ -39,7 +39,8 @@ UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pa
 
 // The upload reply is a text: it ends at its first zero byte. The checksum text is what stands
 // between the first checksum_begin_mark and the first checksum_end_mark, when the begin mark
-// comes first; otherwise there is none.
+// comes first and at least one digit stands between them; otherwise there is none. A pair of
+// marks without a digit states no checksum, so it cannot confirm a set-up whose checksum is 0.
 std::optional<std::string> extract_checksum_text(const std::string &reply);
 bool has_completion_mark(const std::string &reply);
 
@@ -70,4 +71,10 @@ struct ReadoutOutcome {
   std::string checksum_text;
 };
 
+// A reply that is well formed (from the first start_mark: the record, pattern 1 by its length or
+// one empty_pattern_mark, pattern 2 likewise, checksum_begin_mark, digits, checksum_end_mark;
+// any bytes may follow) is taken apart by that structure, whatever bytes its record holds.
+// Any other reply is judged by searching the first of each mark among all received bytes.
 ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count);
+// True when the bytes hold a whole well-formed reply, so that nothing more needs to be read.
+bool readout_reply_complete(const uint8_t *bytes, int32_t count);

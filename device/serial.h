@@ -1,5 +1,6 @@
-// One open connection to the ZAFT-1 over a serial port, 9600 baud 8N1 without hardware
-// handshake, opened for one exchange and closed before the exchange's procedure returns.
+// One open connection to the ZAFT-1 over a serial port, 9600 baud 8N1, opened for one exchange
+// and closed before the exchange's procedure returns. The line is binary-clean whatever another
+// program left on the port: no flow control of any kind, no stripping, no replacement of bytes.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ std::optional<SerialLink> open_link(const std::string &port);
 int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count);
 // Received bytes waiting to be read; 0 when that cannot be told. Pending line errors are cleared.
 int32_t bytes_waiting(SerialLink &link);
+// Waits until received bytes are waiting or timeout_ms have passed; true when bytes are waiting.
+// It returns within about a millisecond of a byte's arrival and keeps no processor busy.
+bool wait_link(SerialLink &link, int32_t timeout_ms);
 // Takes up to count bytes into the buffer; gives the number read, 0 on failure or when none came.
 int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count);
 void close_link(SerialLink &link);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -76,10 +77,10 @@ std::optional<SerialLink> open_link(const std::string &port) {
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   // CLOCAL: like a Windows port, the link does not depend on the carrier line.
   tio.c_cflag |= CS8 | CREAD | CLOCAL;
-  // A Windows port delivers bytes as they are; the terminal line discipline must neither edit,
-  // echo nor translate them. XON/XOFF (IXON, IXOFF, IXANY) stay as the port had them.
-  tio.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK);
+  // Bytes 0x11 and 0x13 occur in records, so software flow control would swallow them; the
+  // terminal line discipline must neither edit, echo, strip nor translate anything either.
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | INPCK | IXON | IXOFF | IXANY);
   tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
   tio.c_cc[VMIN] = 0;
@@ -133,6 +134,26 @@ int32_t bytes_waiting(SerialLink &link) {
     return 0;
   }
   return waiting;
+}
+
+bool wait_link(SerialLink &link, int32_t timeout_ms) {
+  const auto deadline = Clock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  for (;;) {
+    if (bytes_waiting(link) > 0) {
+      return true;
+    }
+    const int left = remaining_ms(deadline);
+    if (left == 0) {
+      return false;
+    }
+    pollfd p{link.fd, POLLIN, 0};
+    const int r = poll(&p, 1, left);
+    if (r > 0 && (p.revents & POLLIN) == 0) {
+      // A hang-up or error: poll would return at once again, so the time is slept instead.
+      std::this_thread::sleep_for(milliseconds(left));
+      return bytes_waiting(link) > 0;
+    }
+  }
 }
 
 int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <mmsystem.h>
+
+#include <chrono>
 #include <climits>
 
 namespace {
@@ -28,13 +31,23 @@ std::optional<SerialLink> open_link(const std::string &port) {
     CloseHandle(h);
     return std::nullopt;
   }
-  // Only the line settings change; DTR, DSR and XON/XOFF handling stay as the port had them.
+  // DTR stays as the port had it. Everything that could eat, stall or change a byte is off:
+  // records hold 0x00, 0x11 and 0x13, and another program may have left XON/XOFF, NUL stripping,
+  // error replacement or DSR handshaking on the port.
   dcb.BaudRate = CBR_9600;
   dcb.ByteSize = 8;
   dcb.Parity = NOPARITY;
   dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = 1;
   dcb.fParity = 1;
   dcb.fOutxCtsFlow = 0;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDsrSensitivity = 0;
+  dcb.fOutX = 0;
+  dcb.fInX = 0;
+  dcb.fErrorChar = 0;
+  dcb.fNull = 0;
+  dcb.fAbortOnError = 0;
   dcb.fRtsControl = RTS_CONTROL_DISABLE;
   if (!SetCommState(h, &dcb)) {
     CloseHandle(h);
@@ -70,6 +83,22 @@ int32_t bytes_waiting(SerialLink &link) {
   }
   return status.cbInQue > static_cast<DWORD>(INT32_MAX) ? INT32_MAX
                                                         : static_cast<int32_t>(status.cbInQue);
+}
+
+bool wait_link(SerialLink &link, int32_t timeout_ms) {
+  // A synchronous handle offers no wait for received bytes with a time limit (WaitCommEvent
+  // would block without one), so the queue is asked every millisecond; the finer timer period
+  // makes Sleep(1) last one millisecond on Windows too, not a whole 15.6 ms tick.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  timeBeginPeriod(1);
+  bool waiting = bytes_waiting(link) > 0;
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    Sleep(1);
+    waiting = bytes_waiting(link) > 0;
+  }
+  timeEndPeriod(1);
+  return waiting;
 }
 
 int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {

@@ -1,5 +1,5 @@
-// The two exchanges with the ZAFT-1 that the operator starts from the window: programming a
-// set-up into the device and reading it back.
+// The two exchanges with the ZAFT-1 that the operator starts: programming a set-up into the
+// device and reading it back. They report what happened; showing it is the front end's job.
 #pragma once
 
 #include <array>
@@ -19,9 +19,39 @@ struct WorkBuffers {
   std::array<uint8_t, receive_buffer_size> receive;
 };
 
+enum class TransferStatus {
+  // Both exchanges.
+  port_not_opened,
+  no_reply,          // nothing had arrived by the end of the pause
+  checksum_mismatch, // the device's checksum differs from the one computed
+  // Programming.
+  pattern_does_not_fit, // a trimmed pattern longer than the device holds; nothing was sent
+  no_checksum_text,     // a reply, but no checksum text in it
+  not_completed,        // no completion mark within the bound, or the line failed meanwhile
+  confirmed,
+  // Read-out: the reply lacks a mark, its marks are out of order, or its lengths lead beyond
+  // what arrived or what a pattern buffer holds.
+  missing_end_mark,
+  missing_begin_mark,
+  missing_start_mark,
+  marks_out_of_order,
+  out_of_range,
+  accepted,
+};
+
+// checksum is the one computed over what was sent or received, device_checksum the value of the
+// device's checksum text; both are set from the moment they are known, else 0.
+struct TransferOutcome {
+  TransferStatus status;
+  int32_t checksum;
+  int32_t device_checksum;
+};
+
 // "Programmieren": cleans the pattern fields, sends the set-up to the device on the named port
-// and, when the device confirms the checksum and completes, tells the operator.
-void program_device(const ParameterForm &form, const std::string &port, WorkBuffers &buffers);
-// "Auslesen": asks the device on the named port for its set-up and, when the reply is complete
-// and its checksum agrees, writes it into the form and tells the operator.
-void read_out_device(const ParameterForm &form, const std::string &port, WorkBuffers &buffers);
+// and waits for the device to confirm the checksum and complete.
+TransferOutcome program_device(const ParameterForm &form, const std::string &port,
+                               WorkBuffers &buffers);
+// "Auslesen": asks the device on the named port for its set-up; when the reply is complete and
+// its checksum agrees (accepted), the set-up is written into the form.
+TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
+                                WorkBuffers &buffers);

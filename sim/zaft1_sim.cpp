@@ -71,14 +71,19 @@ Options:
   --control FILE  at the start of every frame or request read LIST from FILE instead; a missing
                   or empty file means the --fault list
   --no-pace       send at once instead of one byte every 1.04 ms (9600 baud)
+  --line-log FILE at the start of every frame or request check the terminal's line settings
+                  (9600 baud, 8 data bits, no parity, 1 stop bit, no hardware or XON/XOFF flow
+                  control, no stripping or translation of input bytes) and append a line to FILE
+                  for each one that is wrong
   --help          show this text
 
 LIST is one or more of these words, separated by spaces or commas:
   none              behave
   silent            never answer
   wrong-checksum    state a checksum one higher than the right one (upload and read-out)
-  completion-later  upload: the checksum text at once, a byte without the completion mark
-                    800 ms later and the completion mark 1600 ms later
+  completion-later=MS
+                    upload: the checksum text at once, a byte without the completion mark
+                    MS/2 ms later and the completion mark MS ms later (MS defaults to 1600)
   completion-never  upload: the checksum text, never the completion mark
   late-checksum     upload: the whole reply only 700 ms after the frame
   short=N           read-out: the reply without its last N bytes (N defaults to 1)
@@ -87,9 +92,11 @@ LIST is one or more of these words, separated by spaces or commas:
                     holds CB, a checksum end mark
   long-reply        read-out: the reply followed by filler bytes 55 to 1100 bytes in all, sent
                     at once whatever the pacing
+  delay=MS          every reply begins MS milliseconds later than it would
   noise             every reply is preceded by 16 bytes of line noise (pseudo-random bytes that
                     are neither zero nor one of the marks C8 to CE)
-  reply=HEX         read-out: answer exactly these bytes (hex digits, two a byte)
+  reply=HEX         answer exactly these bytes (hex digits, two a byte), to an upload or a
+                    read-out
   no-pace           as --no-pace, for this exchange
 )";
 
@@ -100,6 +107,7 @@ struct Faults {
   bool silent = false;
   bool wrong_checksum = false;
   bool completion_later = false;
+  int completion_ms = 1600;
   bool completion_never = false;
   bool late_checksum = false;
   int cut_tail = 0;
@@ -110,6 +118,7 @@ struct Faults {
   bool raw_reply = false;
   std::vector<uint8_t> reply;
   bool no_pace = false;
+  int delay_ms = 0;
 };
 
 bool parse_hex(const std::string &hex, std::vector<uint8_t> &out) {
@@ -148,6 +157,9 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
       f.wrong_checksum = true;
     } else if (name == "completion-later") {
       f.completion_later = true;
+      if (eq != std::string::npos) {
+        f.completion_ms = std::max(0, std::atoi(word.c_str() + eq + 1));
+      }
     } else if (name == "completion-never") {
       f.completion_never = true;
     } else if (name == "late-checksum") {
@@ -167,6 +179,8 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
       f.raw_reply = true;
     } else if (name == "no-pace") {
       f.no_pace = true;
+    } else if (name == "delay" && eq != std::string::npos) {
+      f.delay_ms = std::max(0, std::atoi(word.c_str() + eq + 1));
     } else {
       error = "unknown fault: " + word;
       return false;
@@ -226,6 +240,8 @@ struct Sim {
   int master = -1;
   int slave = -1;
   int log = -1;
+  int line_log = -1;
+  int exchanges = 0;
   std::string control_file;
   std::string fault_list;
   bool pace = true;
@@ -258,7 +274,7 @@ void load_faults(Sim &sim) {
 
 void schedule(Sim &sim, const std::vector<uint8_t> &bytes, milliseconds delay, bool at_once) {
   const bool paced = sim.pace && !sim.faults.no_pace && !at_once;
-  Clock::time_point t = Clock::now() + delay;
+  Clock::time_point t = Clock::now() + delay + milliseconds(sim.faults.delay_ms);
   if (!sim.out.empty() && paced) {
     t = std::max(t, sim.out.back().due + byte_time);
   }
@@ -292,8 +308,56 @@ void append_checksum(std::vector<uint8_t> &bytes, int32_t checksum) {
   bytes.push_back(checksum_end_mark);
 }
 
+// What the program must have set on its end of the line: the terminal's settings are those of
+// both ends. Every deviation becomes one line of the line log.
+void check_line(Sim &sim) {
+  if (sim.line_log < 0) {
+    return;
+  }
+  ++sim.exchanges;
+  termios tio{};
+  std::vector<std::string> wrong;
+  if (tcgetattr(sim.slave, &tio) != 0) {
+    wrong.push_back(std::string("settings unreadable: ") + std::strerror(errno));
+  } else {
+    const speed_t in = cfgetispeed(&tio);
+    if (cfgetospeed(&tio) != B9600 || (in != B9600 && in != B0)) {
+      wrong.push_back("not 9600 baud");
+    }
+    if ((tio.c_cflag & CSIZE) != CS8) {
+      wrong.push_back("not 8 data bits");
+    }
+    if ((tio.c_cflag & PARENB) != 0) {
+      wrong.push_back("parity on");
+    }
+    if ((tio.c_cflag & CSTOPB) != 0) {
+      wrong.push_back("2 stop bits");
+    }
+    if ((tio.c_cflag & CRTSCTS) != 0) {
+      wrong.push_back("RTS/CTS flow control on");
+    }
+    if ((tio.c_iflag & (IXON | IXOFF | IXANY)) != 0) {
+      wrong.push_back("XON/XOFF flow control on");
+    }
+    if ((tio.c_iflag & ISTRIP) != 0) {
+      wrong.push_back("input stripped to 7 bits");
+    }
+    if ((tio.c_iflag & (INLCR | IGNCR | ICRNL | PARMRK)) != 0 ||
+        (tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) != 0) {
+      wrong.push_back("input bytes translated or echoed");
+    }
+  }
+  for (const std::string &w : wrong) {
+    const std::string line = "exchange " + std::to_string(sim.exchanges) + ": " + w + "\n";
+    if (write(sim.line_log, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      std::fprintf(stderr, "zaft1-sim: line log write failed\n");
+    }
+  }
+}
+
 // A new frame or request: reload the faults and forget what the last exchange left behind.
 void begin_exchange(Sim &sim) {
+  check_line(sim);
   load_faults(sim);
   sim.out.clear();
   tcflush(sim.slave, TCIFLUSH);
@@ -305,6 +369,10 @@ void answer_upload(Sim &sim) {
   if (f.silent) {
     return;
   }
+  if (f.raw_reply) {
+    schedule(sim, f.reply, milliseconds(0), false);
+    return;
+  }
   int32_t checksum = checksum_of(sim.set_up.record, sim.set_up.pattern1, sim.set_up.pattern2);
   if (f.wrong_checksum) {
     ++checksum;
@@ -313,8 +381,8 @@ void answer_upload(Sim &sim) {
   append_checksum(reply, checksum);
   if (f.completion_later) {
     schedule(sim, reply, milliseconds(0), false);
-    schedule(sim, {filler}, milliseconds(800), false);
-    schedule(sim, {completion_mark}, milliseconds(1600), false);
+    schedule(sim, {filler}, milliseconds(f.completion_ms / 2), false);
+    schedule(sim, {completion_mark}, milliseconds(f.completion_ms), false);
     return;
   }
   if (!f.completion_never) {
@@ -523,6 +591,13 @@ int main(int argc, char **argv) {
       sim.control_file = argv[++i];
     } else if (arg == "--no-pace") {
       sim.pace = false;
+    } else if (arg == "--line-log" && has_value) {
+      const char *file = argv[++i];
+      sim.line_log = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (sim.line_log < 0) {
+        std::fprintf(stderr, "zaft1-sim: cannot open %s: %s\n", file, std::strerror(errno));
+        return 1;
+      }
     } else {
       std::fprintf(stderr, "zaft1-sim: unknown or incomplete option %s\n%s", arg.c_str(), usage);
       return 2;

@@ -5,6 +5,7 @@
 
 #include "files/pattern_file.h"
 #include "files/settings.h"
+#include "ui/transfer_boxes.h"
 
 bool quit_requested = false;
 WorkBuffers *work_buffers = nullptr;
@@ -47,9 +48,13 @@ void dispatch_control_event(ControlId id, int32_t type) {
   if (type == EN_CHANGE && (id == control::pattern_ch1 || id == control::pattern_ch2)) {
     filter_pattern_field(id);
   } else if (id == control::program_button && work_buffers != nullptr) {
-    program_device(window_form(), selected_port, *work_buffers);
+    const TransferOutcome outcome = program_device(window_form(), selected_port, *work_buffers);
+    discard_input();
+    show_upload_outcome(outcome);
   } else if (id == control::readout_button && work_buffers != nullptr) {
-    read_out_device(window_form(), selected_port, *work_buffers);
+    const TransferOutcome outcome = read_out_device(window_form(), selected_port, *work_buffers);
+    discard_input();
+    show_readout_outcome(outcome);
   }
 }
 

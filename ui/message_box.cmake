@@ -1,4 +1,4 @@
-# The message box, shared by the device, file and window subsystems.
+# The message box, shared by the file and window subsystems.
 if(WIN32)
   add_library(zaft_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/message_box_win32.cpp
                                       ${CMAKE_CURRENT_LIST_DIR}/modal_win32.cpp)
@@ -7,3 +7,9 @@ else()
   add_library(zaft_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/message_box_posix.cpp)
 endif()
 zaft_strict(zaft_message_box)
+
+# The boxes that report an exchange with the device; portable, so that their texts are tested
+# natively too.
+add_library(zaft_transfer_boxes STATIC ${CMAKE_CURRENT_LIST_DIR}/transfer_boxes.cpp)
+zaft_strict(zaft_transfer_boxes)
+target_link_libraries(zaft_transfer_boxes PUBLIC zaft_message_box zaft_core)

@@ -80,6 +80,20 @@ WindowEvent wait_event() {
 
 void discard_events() { pending.clear(); }
 
+void discard_input() {
+  struct Range {
+    UINT first, last;
+  };
+  static constexpr Range input[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                    {WM_MOUSEFIRST, WM_MOUSELAST},
+                                    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+  for (const Range &r : input) {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, r.first, r.last, PM_REMOVE | PM_NOYIELD)) {
+    }
+  }
+}
+
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
   case WM_COMMAND: {

@@ -39,6 +39,11 @@ inline constexpr WORD command_focus_previous = 101;
 WindowEvent wait_event();
 // Forgets events not yet taken (at the window's end).
 void discard_events();
+// Drops the keyboard and mouse input queued for this thread. The window takes no input while an
+// exchange with the device runs, but the platform queues it and would replay it afterwards: a
+// second click on "Programmieren" would start a second upload, a queued Enter would close the
+// box that follows.
+void discard_input();
 
 // The window procedure of the main window and the focus reporting of its edit fields.
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -92,12 +92,12 @@ TEST_F(FormTest, PatternFromFormChannelOtherThanOneReadsChannelTwo) {
 
 // A read-out can put a pattern of up to 768 characters into a field (bytes printed as up to
 // three digits each). Such a pattern never reaches past the buffer and the caller can tell.
-TEST_F(FormTest, PatternLongerThanTheBufferIsReportedAndNotWritten) {
+TEST_F(FormTest, PatternLongerThanTheDeviceHoldsIsReportedAndNotWritten) {
   struct Case {
     int32_t length;
     bool fits;
   };
-  for (const Case c : {Case{255, true}, Case{256, true}, Case{257, false}, Case{768, false}}) {
+  for (const Case c : {Case{255, true}, Case{256, false}, Case{257, false}, Case{768, false}}) {
     BitPattern pattern;
     pattern.fill(9);
     set_field_text(form, control::pattern_ch1, std::string(static_cast<size_t>(c.length), '1'));

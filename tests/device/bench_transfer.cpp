@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "device/transfer.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -24,11 +23,19 @@ constexpr double byte_ms = 10.0 * 1000.0 / 9600.0;
 constexpr double pause_ms = 500.0;
 constexpr int rounds = 3;
 
-struct Boxes {
-  std::vector<std::string> titles;
-};
-void record(void *context, const std::string &title, const std::string &, MessageIcon) {
-  static_cast<Boxes *>(context)->titles.push_back(title);
+const char *status_name(TransferStatus status) {
+  switch (status) {
+  case TransferStatus::confirmed:
+    return "confirmed";
+  case TransferStatus::accepted:
+    return "accepted";
+  case TransferStatus::not_completed:
+    return "not completed";
+  case TransferStatus::no_reply:
+    return "no reply";
+  default:
+    return "refused";
+  }
 }
 
 double cpu_ms() {
@@ -56,10 +63,6 @@ void write_file(const std::string &path, const std::string &text) {
     std::fputs(text.c_str(), f);
     std::fclose(f);
   }
-}
-
-std::string last_title(const Boxes &boxes) {
-  return boxes.titles.empty() ? "(none)" : boxes.titles.back();
 }
 
 } // namespace
@@ -99,72 +102,66 @@ int main() {
   set_field_text(form, control::pattern_ch1, std::string(255, '1'));
   set_field_text(form, control::pattern_ch2, alternating);
   WorkBuffers buffers{};
-  Boxes boxes;
-  watch_message_boxes(record, &boxes);
+  TransferOutcome last{};
 
   // Upload: 553 bytes out; a write returns when its bytes have left, then the pause, within which
   // the reply (CA, up to three digits, CB, CE) arrives. A pseudo-terminal takes the program's
   // bytes at once, so there the floor is the pause alone.
-  const double upload_floor = 553 * byte_ms + pause_ms;
-  const double upload_floor_pty = pause_ms;
   double upload_wall = 0, upload_cpu = 0;
   for (int i = 0; i < rounds; ++i) {
-    const Sample s = measure([&] { program_device(form, port, buffers); });
+    const Sample s = measure([&] { last = program_device(form, port, buffers); });
     upload_wall += s.wall_ms / rounds;
     upload_cpu += s.cpu_ms / rounds;
   }
   std::printf("upload, two 255-bit patterns:    %7.1f ms wall, %6.1f ms CPU (%s)\n", upload_wall,
-              upload_cpu, last_title(boxes).c_str());
-  std::printf("  floor on a 9600 baud line:     %7.1f ms (553 bytes out + 500 ms pause; the 6-byte "
-              "reply comes within the pause)\n",
-              upload_floor);
+              upload_cpu, status_name(last.status));
+  std::printf("  floor on a 9600 baud line:     %7.1f ms (553 bytes out + 500 ms pause)\n",
+              553 * byte_ms + pause_ms);
   std::printf("  floor on the pseudo-terminal:  %7.1f ms (the program's bytes take no line time "
               "there)\n",
-              upload_floor_pty);
+              pause_ms);
 
-  // Read-out of that set-up: 1 byte out, 1 + 42 + 255 + 255 + 1 + 3 + 1 = 558 bytes back. At
-  // 9600 baud only 480 of them can arrive within the pause.
-  boxes.titles.clear();
+  // Read-out of that set-up: 1 byte out, 1 + 42 + 255 + 255 + 1 + 3 + 1 = 558 bytes back, whose
+  // last byte arrives after 559 byte times, beyond the pause. Goal: at most 1.05 times that.
   double readout_wall = 0;
   for (int i = 0; i < rounds; ++i) {
-    readout_wall += measure([&] { read_out_device(form, port, buffers); }).wall_ms / rounds;
+    readout_wall += measure([&] { last = read_out_device(form, port, buffers); }).wall_ms / rounds;
   }
-  std::printf("read-out, two 255-bit patterns:  %7.1f ms wall (%s: the reply outlasts the pause)\n",
-              readout_wall, last_title(boxes).c_str());
-  std::printf("  floor:                         %7.1f ms (1 byte + 500 ms pause; the reply is cut "
-              "at the pause)\n",
-              byte_ms + pause_ms);
+  const double last_byte = 559 * byte_ms;
+  std::printf("read-out, two 255-bit patterns:  %7.1f ms wall (%s)\n", readout_wall,
+              status_name(last.status));
+  std::printf("  its last byte arrives after:   %7.1f ms; wall time %.3f times that (goal: at most "
+              "1.05)\n",
+              last_byte, readout_wall / last_byte);
 
   // The initial set-up: 23-bit patterns, a reply of 1 + 42 + 23 + 23 + 4 = 93 bytes.
   init_memory_form(memory);
-  set_field_text(form, control::pattern_ch1, "10101001101101100101010");
   program_device(form, port, buffers);
-  boxes.titles.clear();
   double small_wall = 0;
   for (int i = 0; i < rounds; ++i) {
-    small_wall += measure([&] { read_out_device(form, port, buffers); }).wall_ms / rounds;
+    small_wall += measure([&] { last = read_out_device(form, port, buffers); }).wall_ms / rounds;
   }
   std::printf("read-out, two 23-bit patterns:   %7.1f ms wall (%s)\n", small_wall,
-              last_title(boxes).c_str());
+              status_name(last.status));
   std::printf("  floor:                         %7.1f ms (1 byte + 500 ms pause; the 93-byte reply "
               "arrives within it)\n",
               byte_ms + pause_ms);
 
-  // The completion mark 1600 ms after the frame: the wait polls the queue without a pause.
-  write_file(control, "completion-later");
-  boxes.titles.clear();
+  // The completion mark 3.5 s after the frame: a wait of 3 s after the pause. Goal: under 5 % of
+  // one core.
   const Sample normal = measure([&] {
     write_file(control, "none");
     program_device(form, port, buffers);
   });
-  write_file(control, "completion-later");
-  const Sample late = measure([&] { program_device(form, port, buffers); });
+  write_file(control, "completion-later=3500");
+  const Sample late = measure([&] { last = program_device(form, port, buffers); });
   const double wait_wall = late.wall_ms - normal.wall_ms;
   const double wait_cpu = late.cpu_ms - normal.cpu_ms;
-  std::printf("completion wait of %.0f ms:        %7.1f ms CPU (%.0f%% of one core; %s)\n",
-              wait_wall, wait_cpu, 100.0 * wait_cpu / wait_wall, last_title(boxes).c_str());
+  std::printf(
+      "completion wait of %.0f ms:        %7.1f ms CPU (%.1f%% of one core; goal under 5%%; "
+      "%s)\n",
+      wait_wall, wait_cpu, 100.0 * wait_cpu / wait_wall, status_name(last.status));
 
-  watch_message_boxes(nullptr, nullptr);
   kill(sim, SIGTERM);
   waitpid(sim, nullptr, 0);
   unlink(control.c_str());

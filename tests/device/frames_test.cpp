@@ -79,7 +79,8 @@ TEST(UploadReply, ChecksumTextAndCompletionMark) {
   const Case cases[] = {
       {"plain", ca + "30" + cb + ce, "30", true},
       {"completion first", ce + ca + " 7" + cb, " 7", true},
-      {"adjacent marks", ca + cb, "", false},
+      {"adjacent marks state no checksum", ca + cb + ce, std::nullopt, true},
+      {"no digit between the marks", ca + "  " + cb, std::nullopt, false},
       {"end before begin", cb + ca + "12" + cb + ce, std::nullopt, true},
       {"no end", ca + "12", std::nullopt, false},
       {"zero byte ends the text", "x" + zero + ca + "12" + cb + ce, std::nullopt, false},
@@ -103,7 +104,9 @@ TEST(FindByte, FirstMatchAmongTheFirstCountBytes) {
   EXPECT_EQ(find_byte(bytes, 4, 0xCB), -1);
 }
 
-TEST(ReadoutReply, OutcomesByMarksAndBounds) {
+// Replies that are not well formed (here: an empty pattern 2 without its empty-pattern mark, or
+// cut short) are judged by the first of each mark among all bytes, the record's included.
+TEST(ReadoutReply, MalformedRepliesByMarksAndBounds) {
   const DeviceRecord empty = record_with_lengths(0, 0);
   DeviceRecord end_in_record = empty;
   end_in_record[record_offset::zero_duration_ch1] = checksum_end_mark; // a duration of 203
@@ -177,7 +180,7 @@ TEST(ReadoutReply, TakesRecordPatternsAndChecksumApart) {
   EXPECT_EQ(no_text.checksum_text, "");
 }
 
-TEST(ReadoutReply, BeginMarkInTheRecordCutsTheTextFromTheRecord) {
+TEST(ReadoutReply, BeginMarkInTheRecordOfAMalformedReplyCutsTheTextFromTheRecord) {
   DeviceRecord record = record_with_lengths(0, 0);
   record[record_offset::zero_duration_ch1] = checksum_begin_mark;
   const Bytes reply =
@@ -187,6 +190,70 @@ TEST(ReadoutReply, BeginMarkInTheRecordCutsTheTextFromTheRecord) {
   // From the record byte after 0xCA up to the real end mark, the real begin mark included.
   EXPECT_EQ(out.checksum_text.size(), 27u + 1 + 1 + 2);
   EXPECT_EQ(static_cast<uint8_t>(out.checksum_text[28]), checksum_begin_mark);
+}
+
+Bytes well_formed_reply(const DeviceRecord &record, const Bytes &pattern1, const Bytes &pattern2) {
+  const Bytes p1 = pattern1.empty() ? Bytes{empty_pattern_mark} : pattern1;
+  const Bytes p2 = pattern2.empty() ? Bytes{empty_pattern_mark} : pattern2;
+  const int32_t sum =
+      transfer_checksum(record, pattern1.data(), static_cast<int32_t>(pattern1.size()),
+                        pattern2.data(), static_cast<int32_t>(pattern2.size()));
+  return Bytes{start_mark} + record_bytes(record) + p1 + p2 + checksum_bytes(std::to_string(sum));
+}
+
+// Every mark value in the record, in a start condition, a duration, the run count and the
+// pattern lengths: the reply is taken apart by its structure.
+TEST(ReadoutReply, WellFormedReplyIsTakenApartWhateverTheRecordHolds) {
+  struct Case {
+    const char *name;
+    int32_t offset;
+    uint8_t value;
+  };
+  std::vector<Case> cases;
+  for (uint8_t mark : {start_mark, empty_pattern_mark, checksum_begin_mark, checksum_end_mark,
+                       readout_request_mark, completion_mark}) {
+    cases.push_back({"start condition", record_offset::start_condition_ch1, mark});
+    cases.push_back({"duration, low byte", record_offset::zero_duration_ch1, mark});
+    cases.push_back({"duration, second byte", record_offset::one_duration_ch2 + 1, mark});
+    cases.push_back({"run count, high byte", record_offset::run_count + 3, mark});
+  }
+  for (const Case &c : cases) {
+    DeviceRecord record = record_with_lengths(3, 0);
+    record[static_cast<size_t>(c.offset)] = c.value;
+    const Bytes reply =
+        Bytes{0x55, 0x12} + well_formed_reply(record, Bytes{1, 1, 1}, {}) + Bytes(5, 0x55);
+    const ReadoutOutcome out =
+        parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
+    ASSERT_EQ(out.status, ReadoutStatus::parsed) << c.name << " " << int(c.value);
+    EXPECT_EQ(out.record, record) << c.name << " " << int(c.value);
+    EXPECT_EQ(out.pattern1.offset, 2 + 1 + 42) << c.name;
+    EXPECT_EQ(out.pattern1.length, 3) << c.name;
+    EXPECT_EQ(out.pattern2.length, 0) << c.name;
+    EXPECT_EQ(std::to_string(out.checksum), out.checksum_text) << c.name << " " << int(c.value);
+  }
+  for (int32_t length : {202, 203}) {
+    const DeviceRecord record = record_with_lengths(length, length);
+    const Bytes pattern(static_cast<size_t>(length), 1);
+    const Bytes reply = well_formed_reply(record, pattern, pattern);
+    const ReadoutOutcome out =
+        parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
+    ASSERT_EQ(out.status, ReadoutStatus::parsed) << length;
+    EXPECT_EQ(out.pattern2.offset, 1 + 42 + length) << length;
+    EXPECT_EQ(out.checksum_text, std::to_string(out.checksum)) << length;
+  }
+}
+
+TEST(ReadoutReply, CompleteOnlyWithItsEndMark) {
+  DeviceRecord record = record_with_lengths(2, 0);
+  record[record_offset::delay_ch1] = checksum_end_mark;
+  const Bytes reply = well_formed_reply(record, Bytes{1, 0}, {});
+  for (size_t n = 0; n < reply.size(); ++n) {
+    EXPECT_FALSE(readout_reply_complete(reply.data(), static_cast<int32_t>(n))) << n;
+  }
+  EXPECT_TRUE(readout_reply_complete(reply.data(), static_cast<int32_t>(reply.size())));
+  Bytes not_digits = reply;
+  not_digits[not_digits.size() - 2] = ' ';
+  EXPECT_FALSE(readout_reply_complete(not_digits.data(), static_cast<int32_t>(not_digits.size())));
 }
 
 } // namespace

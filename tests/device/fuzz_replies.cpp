@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "device/frames.h"
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const auto count = static_cast<int32_t>(size);
 
   const ReadoutOutcome out = parse_readout_reply(data, count);
+  const bool complete = readout_reply_complete(data, count);
+  check(!complete || out.status == ReadoutStatus::parsed);
   if (out.status == ReadoutStatus::parsed) {
     const int32_t s = find_byte(data, count, start_mark);
     check(s >= 0 && count - (s + 1) >= record_size);
@@ -38,11 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       check(inside(p, count));
       check(p.length <= pattern_buffer_size);
     }
-    const int32_t b = find_byte(data, count, checksum_begin_mark);
-    const int32_t e = find_byte(data, count, checksum_end_mark);
-    check(b >= 0 && b < e);
-    check(out.checksum_text.size() == static_cast<size_t>(e - b - 1));
     check(out.checksum >= 0 && out.checksum <= 3 * 255);
+    if (complete) {
+      // Taken apart by its structure: the text is the digits between the marks after pattern 2.
+      check(out.checksum_text.find_first_not_of("0123456789") == std::string::npos);
+    } else {
+      const int32_t b = find_byte(data, count, checksum_begin_mark);
+      const int32_t e = find_byte(data, count, checksum_end_mark);
+      check(b >= 0 && b < e);
+      check(out.checksum_text.size() == static_cast<size_t>(e - b - 1));
+    }
+  }
+  // Whatever follows a complete reply changes neither its completeness nor its parts.
+  if (complete) {
+    std::vector<uint8_t> more(data, data + size);
+    more.push_back(checksum_begin_mark);
+    const ReadoutOutcome again = parse_readout_reply(more.data(), count + 1);
+    check(readout_reply_complete(more.data(), count + 1));
+    check(again.record == out.record && again.checksum == out.checksum &&
+          again.checksum_text == out.checksum_text);
   }
 
   const std::string reply(reinterpret_cast<const char *>(data), size);

@@ -1,5 +1,7 @@
 #include "tests/device/sim_session.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,19 +56,11 @@ void set_sim_faults(const std::string &faults) {
 }
 
 std::vector<uint8_t> sim_received() {
-  std::vector<uint8_t> bytes;
-  std::FILE *f = std::fopen(local_path(setting("ZAFT_SIM_LOG")).c_str(), "rb");
-  if (f == nullptr) {
-    return bytes;
-  }
-  uint8_t buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  std::fclose(f);
-  return bytes;
+  const std::string bytes = read_bytes(local_path(setting("ZAFT_SIM_LOG")));
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
+
+std::string sim_line_faults() { return read_bytes(local_path(setting("ZAFT_SIM_LINE_LOG"))); }
 
 #ifdef _WIN32
 void watch_boxes_begin() { watch_dialogs_begin(); }

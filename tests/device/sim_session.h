@@ -19,6 +19,9 @@ std::string sim_port_alias();
 void set_sim_faults(const std::string &faults);
 // Every byte the simulator has received since it started.
 std::vector<uint8_t> sim_received();
+// The simulator's findings about the line settings at its exchanges so far, one line each; empty
+// while the program set the line up rightly.
+std::string sim_line_faults();
 
 struct ShownBox {
   std::string title;

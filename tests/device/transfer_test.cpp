@@ -10,8 +10,12 @@
 #include "device/serial.h"
 #include "device/transfer.h"
 #include "tests/device/sim_session.h"
+#include "ui/transfer_boxes.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,22 +74,53 @@ void expect_one_box(const std::vector<ShownBox> &boxes, const std::string &title
   EXPECT_TRUE(boxes[0].icon_known) << context;
 }
 
+#ifndef _WIN32
+// Open descriptors of this process: no exchange may leave a link or a file open.
+int open_descriptors() {
+  int n = 0;
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) {
+      ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+#endif
+
+// Each exchange runs as the window runs it: the procedure, then the box its outcome shows.
 class Exchange : public ::testing::Test {
 protected:
-  void SetUp() override { init_memory_form(memory); }
+  void SetUp() override {
+    init_memory_form(memory);
+    line_faults_before = sim_line_faults().size();
+#ifndef _WIN32
+    descriptors = open_descriptors();
+#endif
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(sim_line_faults().substr(line_faults_before), "")
+        << "the line was not set up as the device needs it";
+#ifndef _WIN32
+    EXPECT_EQ(open_descriptors(), descriptors) << "a link or file was left open";
+#endif
+  }
 
   std::vector<ShownBox> upload(const std::string &faults) {
     set_sim_faults(faults);
     log_start = sim_received().size();
     watch_boxes_begin();
-    program_device(form, sim_port(), buffers);
+    last = program_device(form, sim_port(), buffers);
+    show_upload_outcome(last);
     return watch_boxes_end();
   }
 
   std::vector<ShownBox> read_out(const std::string &faults) {
     set_sim_faults(faults);
     watch_boxes_begin();
-    read_out_device(form, sim_port(), buffers);
+    last = read_out_device(form, sim_port(), buffers);
+    show_readout_outcome(last);
     return watch_boxes_end();
   }
 
@@ -97,11 +132,40 @@ protected:
 
   void set(ControlId id, const std::string &text) { set_field_text(form, id, text); }
 
+  // Uploads the form as it is and reads it back into a fresh form: every field must come back.
+  // Patterns are given without blanks, which the read-out cannot bring back.
+  void expect_round_trip(const std::string &context, const std::string &readout_faults = "none") {
+    ASSERT_EQ(upload("none").size(), 1u) << context;
+    ASSERT_EQ(last.status, TransferStatus::confirmed) << context;
+    const MemoryForm sent_form = memory;
+    for (ControlId id = control::start_condition_duration; id <= control::pattern_ch2; ++id) {
+      set(id, "");
+    }
+    expect_one_box(read_out(readout_faults), "Info", readout_accepted, MessageIcon::information,
+                   context);
+    EXPECT_EQ(last.status, TransferStatus::accepted) << context;
+    EXPECT_EQ(memory.text, sent_form.text) << context;
+    EXPECT_EQ(memory.selection, sent_form.selection) << context;
+  }
+
   MemoryForm memory{};
   ParameterForm form = memory_form(memory);
   WorkBuffers buffers{};
   size_t log_start = 0;
+  TransferOutcome last{};
+  size_t line_faults_before = 0;
+#ifndef _WIN32
+  int descriptors = 0;
+#endif
 };
+
+std::string alternating_bits(size_t n) {
+  std::string bits;
+  for (size_t i = 0; i < n; ++i) {
+    bits += i % 2 == 0 ? '1' : '0';
+  }
+  return bits;
+}
 
 // A set-up whose record bytes are all 0 and whose patterns are empty has the checksum 0.
 void make_zero_checksum_set_up(const ParameterForm &form) {
@@ -116,19 +180,20 @@ using Upload = Exchange;
 
 TEST_F(Upload, ConfirmedUploadSendsTheFrameByteForByte) {
   set(control::pattern_ch1, " 12031 ");
+  set(control::pattern_ch2, "9108");
   const auto boxes = upload("none");
   expect_one_box(boxes, "Info", upload_confirmed, MessageIcon::information, "confirmed");
+  EXPECT_EQ(last.status, TransferStatus::confirmed);
   EXPECT_EQ(get_field_text(form, control::pattern_ch1), " 101 ") << "digits 2 to 9 removed";
+  EXPECT_EQ(get_field_text(form, control::pattern_ch2), "10") << "on both channels";
   Bytes record = initial_record;
   record[34] = 3;
-  EXPECT_EQ(hex(sent()), hex(Bytes{start_mark} + record + bits("101") + bits(initial_pattern)));
+  record[38] = 2;
+  EXPECT_EQ(hex(sent()), hex(Bytes{start_mark} + record + bits("101") + bits("10")));
 }
 
 TEST_F(Upload, EmptyAndFullPatterns) {
-  std::string alternating;
-  for (int i = 0; i < 255; ++i) {
-    alternating += i % 2 == 0 ? '1' : '0';
-  }
+  const std::string alternating = alternating_bits(255);
   struct Case {
     std::string pattern1, pattern2;
     size_t frame_size;
@@ -158,33 +223,77 @@ TEST_F(Upload, ConfirmedDespiteLineNoiseBeforeTheReply) {
   expect_one_box(upload("noise"), "Info", upload_confirmed, MessageIcon::information, "noise");
 }
 
-TEST_F(Upload, UnconfirmedUploadsShowNothing) {
-  for (const char *faults : {"wrong-checksum", "silent", "late-checksum"}) {
-    EXPECT_TRUE(upload(faults).empty()) << faults;
-    EXPECT_EQ(sent().size(), 1u + 42 + 23 + 23) << faults;
-  }
+// The reply is looked at once, 500 ms after the frame: a reply that begins a little before then
+// confirms, one that begins a little after does not.
+TEST_F(Upload, ReplyCountsOnlyWithinThePause) {
+  expect_one_box(upload("delay=430"), "Info", upload_confirmed, MessageIcon::information, "430");
+  EXPECT_TRUE(upload("delay=570").empty());
+  EXPECT_EQ(last.status, TransferStatus::no_reply);
 }
 
-TEST_F(Upload, PatternBeyondItsBufferSendsNothing) {
-  set(control::pattern_ch2, std::string(300, '1'));
-  EXPECT_TRUE(upload("none").empty());
-  EXPECT_TRUE(sent().empty());
+TEST_F(Upload, UnconfirmedUploadsShowNothing) {
+  struct Case {
+    const char *faults;
+    TransferStatus status;
+  };
+  const Case cases[] = {{"wrong-checksum", TransferStatus::checksum_mismatch},
+                        {"silent", TransferStatus::no_reply},
+                        {"late-checksum", TransferStatus::no_reply}};
+  for (const Case &c : cases) {
+    EXPECT_TRUE(upload(c.faults).empty()) << c.faults;
+    EXPECT_EQ(last.status, c.status) << c.faults;
+    EXPECT_EQ(sent().size(), 1u + 42 + 23 + 23) << c.faults;
+  }
+  EXPECT_EQ(last.checksum, 30) << "the initial set-up's checksum";
+}
+
+TEST_F(Upload, WrongChecksumReportsBothValues) {
+  upload("wrong-checksum");
+  EXPECT_EQ(last.status, TransferStatus::checksum_mismatch);
+  EXPECT_EQ(last.checksum, 30);
+  EXPECT_EQ(last.device_checksum, 31);
+}
+
+// A set-up whose record bytes are all 0 and whose patterns are empty has the checksum 0, which
+// a reply without a checksum text must not confirm.
+TEST_F(Upload, NoChecksumTextIsNoConfirmation) {
+  const std::string completion = hex(Bytes{completion_mark});
+  const std::string empty_text =
+      hex(Bytes{checksum_begin_mark, checksum_end_mark, completion_mark});
+  struct Case {
+    std::string faults;
+    TransferStatus status;
+  };
+  const Case cases[] = {{"reply=" + completion, TransferStatus::no_checksum_text},
+                        {"reply=" + empty_text, TransferStatus::no_checksum_text},
+                        {"silent", TransferStatus::no_reply}};
+  for (const Case &c : cases) {
+    make_zero_checksum_set_up(form);
+    EXPECT_TRUE(upload(c.faults).empty()) << c.faults;
+    EXPECT_EQ(last.status, c.status) << c.faults;
+    EXPECT_EQ(last.checksum, 0) << c.faults;
+  }
+  make_zero_checksum_set_up(form);
+  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
+                 "the device's own checksum text 0 confirms");
+}
+
+TEST_F(Upload, PatternLongerThanTheDeviceHoldsSendsNothing) {
+  for (size_t length : {256u, 300u}) {
+    init_memory_form(memory);
+    set(control::pattern_ch2, std::string(length, '1'));
+    EXPECT_TRUE(upload("none").empty()) << length;
+    EXPECT_EQ(last.status, TransferStatus::pattern_does_not_fit) << length;
+    EXPECT_TRUE(sent().empty()) << length;
+  }
 }
 
 using UploadBound = Exchange;
 
-TEST_F(UploadBound, ChecksumZeroToASilentDeviceEndsAtTheBound) {
-  make_zero_checksum_set_up(form);
-  const auto begin = Clock::now();
-  EXPECT_TRUE(upload("silent").empty());
-  EXPECT_GE(Clock::now() - begin, std::chrono::seconds(5)) << "waited for the completion mark";
-  EXPECT_EQ(hex(sent()),
-            hex(Bytes{start_mark} + Bytes(42, 0) + Bytes{empty_pattern_mark, empty_pattern_mark}));
-}
-
 TEST_F(UploadBound, CompletionMarkThatNeverComesEndsAtTheBound) {
   const auto begin = Clock::now();
   EXPECT_TRUE(upload("completion-never").empty());
+  EXPECT_EQ(last.status, TransferStatus::not_completed);
   EXPECT_GE(Clock::now() - begin, std::chrono::seconds(5));
 }
 
@@ -207,25 +316,47 @@ TEST_F(Readout, AcceptedReadoutWritesEveryField) {
     set(id, text);
   }
   set_field_int(form, control::start_condition_ch1, 1);
-  ASSERT_EQ(upload("none").size(), 1u);
-
-  init_memory_form(memory);
-  expect_one_box(read_out("none"), "Info", readout_accepted, MessageIcon::information, "read-out");
-  for (const auto &[id, text] : set_up) {
-    EXPECT_EQ(get_field_text(form, id), text) << id;
-  }
-  EXPECT_EQ(get_field_text(form, control::start_condition_ch1), "1");
-  EXPECT_EQ(get_field_text(form, control::start_condition_ch2), "0");
+  expect_round_trip("every field");
 }
 
 TEST_F(Readout, BothPatternsEmpty) {
   set(control::pattern_ch1, "");
-  set(control::pattern_ch2, "  ");
-  ASSERT_EQ(upload("none").size(), 1u);
-  init_memory_form(memory);
-  expect_one_box(read_out("none"), "Info", readout_accepted, MessageIcon::information, "empty");
-  EXPECT_EQ(get_field_text(form, control::pattern_ch1), "");
-  EXPECT_EQ(get_field_text(form, control::pattern_ch2), "");
+  set(control::pattern_ch2, "");
+  expect_round_trip("empty patterns");
+}
+
+// 1 + 42 + 255 + 255 + 1 + 3 + 1 = 558 bytes at 9600 baud: the reply outlasts the pause and is
+// read on until it is whole.
+TEST_F(Readout, TwoFullPatternsReadBackAtLineSpeed) {
+  set(control::pattern_ch1, std::string(255, '1'));
+  set(control::pattern_ch2, alternating_bits(255));
+  expect_round_trip("two 255-bit patterns");
+}
+
+// A duration of 202 or 203 holds a checksum mark in the record, 51712 (0xCA00) in its second
+// byte, a pattern of 202 bits in its length; 0x11 and 0x13 are the XON/XOFF characters.
+TEST_F(Readout, RecordsHoldingMarkBytesReadBack) {
+  struct Case {
+    ControlId id;
+    std::string text;
+  };
+  const Case cases[] = {
+      {control::zero_duration_ch1, "202"},
+      {control::one_duration_ch1, "203"},
+      {control::zero_duration_ch2, "459"},
+      {control::one_duration_ch2, "51712"},
+      {control::delay_ch1, "200"},
+      {control::delay_ch2, "206"},
+      {control::run_count, "-13568"},              // 0xFFFFCB00
+      {control::start_condition_duration, "4881"}, // 0x1311
+      {control::pattern_ch1, std::string(202, '1')},
+      {control::pattern_ch2, alternating_bits(203)},
+  };
+  for (const Case &c : cases) {
+    init_memory_form(memory);
+    set(c.id, c.text);
+    expect_round_trip("field " + std::to_string(c.id) + " = " + c.text.substr(0, 8));
+  }
 }
 
 TEST_F(Readout, AcceptedDespiteNoiseOrMoreThanABufferWaiting) {
@@ -238,21 +369,61 @@ TEST_F(Readout, AcceptedDespiteNoiseOrMoreThanABufferWaiting) {
   }
 }
 
+// The first look at the queue is 500 ms after the request: a reply that has begun by then is
+// read whole, one that begins later is not seen.
+TEST_F(Readout, ReplyMustBeginWithinThePause) {
+  set(control::delay_ch1, "42");
+  expect_round_trip("reply after 430 ms", "delay=430");
+  EXPECT_TRUE(read_out("delay=570").empty());
+  EXPECT_EQ(last.status, TransferStatus::no_reply);
+}
+
+// Another program may leave software flow control on the port; the link must turn it off, or
+// the record's bytes 0x11 and 0x13 vanish on the way in.
+TEST_F(Readout, XonXoffLeftOnThePortDoesNotEatRecordBytes) {
+  set(control::start_condition_duration, "4881"); // 11 13 00 00
+  set(control::delay_ch1, "4881");
+  ASSERT_EQ(upload("none").size(), 1u);
+#ifdef _WIN32
+  HANDLE port = CreateFileA(("\\\\.\\" + sim_port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  ASSERT_TRUE(GetCommState(port, &dcb));
+  dcb.fOutX = 1;
+  dcb.fInX = 1;
+  ASSERT_TRUE(SetCommState(port, &dcb));
+  CloseHandle(port);
+#else
+  const int other = open(sim_port().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  termios tio{};
+  ASSERT_EQ(tcgetattr(other, &tio), 0);
+  tio.c_iflag |= IXON | IXOFF;
+  ASSERT_EQ(tcsetattr(other, TCSANOW, &tio), 0);
+  close(other);
+#endif
+  init_memory_form(memory);
+  expect_one_box(read_out("none"), "Info", readout_accepted, MessageIcon::information, "xon");
+  EXPECT_EQ(get_field_text(form, control::start_condition_duration), "4881");
+  EXPECT_EQ(get_field_text(form, control::delay_ch1), "4881");
+}
+
 TEST_F(Readout, RefusedSilentlyAndTheWindowKept) {
-  // A duration of 202 puts a checksum begin mark into the record: the checksum text is then cut
-  // from the record's bytes and does not agree.
   struct Case {
     const char *faults;
-    const char *duration;
+    TransferStatus status;
   };
-  const Case cases[] = {{"wrong-checksum", "250"}, {"silent", "250"}, {"none", "202"}};
+  const Case cases[] = {{"wrong-checksum", TransferStatus::checksum_mismatch},
+                        {"silent", TransferStatus::no_reply}};
   for (const Case &c : cases) {
     init_memory_form(memory);
-    set(control::zero_duration_ch1, c.duration);
     ASSERT_EQ(upload("none").size(), 1u) << c.faults;
     set(control::delay_ch1, "77");
     const MemoryForm before = memory;
     EXPECT_TRUE(read_out(c.faults).empty()) << c.faults;
+    EXPECT_EQ(last.status, c.status) << c.faults;
     EXPECT_EQ(memory.text, before.text) << c.faults;
     EXPECT_EQ(memory.selection, before.selection) << c.faults;
   }
@@ -271,24 +442,35 @@ TEST_F(ReadoutErrors, EachErrorBoxAndTheWindowKept) {
   struct Case {
     std::string faults;
     std::string title, text;
+    TransferStatus status;
   };
   const Case cases[] = {
-      {"short", "Fehler (3)", incomplete},
-      {"reply=" + hex(Bytes{checksum_end_mark}), "Fehler (2)", incomplete},
-      {"drop-head", "Fehler (1)", incomplete},
-      {"mark-in-record", "Fehler", faulty},
+      {"short", "Fehler (3)", incomplete, TransferStatus::missing_end_mark},
+      {"reply=" + hex(Bytes{checksum_end_mark}), "Fehler (2)", incomplete,
+       TransferStatus::missing_begin_mark},
+      {"drop-head", "Fehler (1)", incomplete, TransferStatus::missing_start_mark},
+      // Cut short, the reply is not well formed: the end mark in its record is taken for one.
+      {"mark-in-record short", "Fehler", faulty, TransferStatus::marks_out_of_order},
       // A pattern reaching beyond the bytes received, and one longer than its buffer.
-      {"reply=" + hex(Bytes{start_mark} + short_record + Bytes(10, 1) + checksum), "Fehler",
-       faulty},
-      {"reply=" + hex(Bytes{start_mark} + long_record + Bytes(300, 1) + checksum), "Fehler",
-       faulty},
+      {"reply=" + hex(Bytes{start_mark} + short_record + Bytes(10, 1) + checksum), "Fehler", faulty,
+       TransferStatus::out_of_range},
+      {"reply=" + hex(Bytes{start_mark} + long_record + Bytes(300, 1) + checksum), "Fehler", faulty,
+       TransferStatus::out_of_range},
   };
   for (const Case &c : cases) {
     init_memory_form(memory);
     const MemoryForm before = memory;
     expect_one_box(read_out(c.faults), c.title, c.text, MessageIcon::none, c.faults);
+    EXPECT_EQ(last.status, c.status) << c.faults;
     EXPECT_EQ(memory.text, before.text) << c.faults;
   }
+}
+
+TEST_F(ReadoutErrors, WellFormedReplyWithAnEndMarkInItsRecordIsAccepted) {
+  init_memory_form(memory);
+  expect_one_box(read_out("mark-in-record"), "Info", readout_accepted, MessageIcon::information,
+                 "mark in record");
+  EXPECT_EQ(get_field_text(form, control::start_condition_duration), "971") << "0x03CB";
 }
 
 using Link = Exchange;
@@ -302,8 +484,8 @@ TEST_F(Link, PortThatDoesNotExistIsSilent) {
   EXPECT_FALSE(open_link(missing).has_value());
   set(control::pattern_ch1, "1291");
   watch_boxes_begin();
-  program_device(form, missing, buffers);
-  read_out_device(form, missing, buffers);
+  EXPECT_EQ(program_device(form, missing, buffers).status, TransferStatus::port_not_opened);
+  EXPECT_EQ(read_out_device(form, missing, buffers).status, TransferStatus::port_not_opened);
   EXPECT_TRUE(watch_boxes_end().empty());
   EXPECT_EQ(get_field_text(form, control::pattern_ch1), "11") << "cleaned even so";
 }
@@ -316,13 +498,16 @@ TEST_F(Link, OpensAgainAtOnceAfterClose) {
   }
 }
 
-TEST_F(Link, WritesReadsAndCountsWaitingBytes) {
+TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
   std::optional<SerialLink> link = open_link(sim_port());
   ASSERT_TRUE(link.has_value());
+  EXPECT_FALSE(wait_link(*link, 20)) << "nothing sent, nothing waiting";
   set_sim_faults("no-pace");
   EXPECT_EQ(write_link(*link, &readout_request_mark, 1), 1);
+  ASSERT_TRUE(wait_link(*link, 5000));
   const auto give_up = Clock::now() + std::chrono::seconds(5);
   while (bytes_waiting(*link) < 1 + 42 && Clock::now() < give_up) {
+    wait_link(*link, 10);
   }
   const int32_t waiting = bytes_waiting(*link);
   ASSERT_GE(waiting, 1 + 42);
@@ -330,6 +515,7 @@ TEST_F(Link, WritesReadsAndCountsWaitingBytes) {
   EXPECT_EQ(read_link(*link, buffer, 1), 1);
   EXPECT_EQ(buffer[0], start_mark);
   EXPECT_EQ(bytes_waiting(*link), waiting - 1);
+  EXPECT_TRUE(wait_link(*link, 0)) << "bytes already waiting";
   EXPECT_EQ(read_link(*link, buffer, 0), 0);
   close_link(*link);
 }
@@ -343,15 +529,51 @@ TEST_F(Link, PortNameIsCutTo59Characters) {
   close_link(*link);
   EXPECT_FALSE(open_link(name.substr(0, 58)).has_value());
 }
+
+TEST_F(Link, LineIsBinaryCleanWhateverThePortHeld) {
+  HANDLE port = CreateFileA(("\\\\.\\" + sim_port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  DCB before{};
+  before.DCBlength = sizeof before;
+  ASSERT_TRUE(GetCommState(port, &before));
+  before.fOutX = before.fInX = 1;
+  before.fOutxDsrFlow = before.fDsrSensitivity = 1;
+  before.fNull = before.fErrorChar = 1;
+  before.fOutxCtsFlow = 1;
+  before.fRtsControl = RTS_CONTROL_HANDSHAKE;
+  before.Parity = EVENPARITY;
+  before.BaudRate = CBR_19200;
+  SetCommState(port, &before);
+  CloseHandle(port);
+
+  std::optional<SerialLink> link = open_link(sim_port());
+  ASSERT_TRUE(link.has_value());
+  DCB now{};
+  now.DCBlength = sizeof now;
+  ASSERT_TRUE(GetCommState(static_cast<HANDLE>(link->handle), &now));
+  EXPECT_EQ(now.BaudRate, static_cast<DWORD>(CBR_9600));
+  EXPECT_EQ(now.ByteSize, 8);
+  EXPECT_EQ(now.Parity, NOPARITY);
+  EXPECT_EQ(now.StopBits, ONESTOPBIT);
+  EXPECT_EQ(now.fOutX, 0u);
+  EXPECT_EQ(now.fInX, 0u);
+  EXPECT_EQ(now.fOutxCtsFlow, 0u);
+  EXPECT_EQ(now.fOutxDsrFlow, 0u);
+  EXPECT_EQ(now.fNull, 0u);
+  // The RTS line is not compared: a pseudo-terminal has none, and Wine then reports it enabled.
+  close_link(*link);
+}
 #else
-TEST_F(Link, PosixLinkIsRawAt9600AndKeepsXonXoff) {
+TEST_F(Link, PosixLinkIsRawAt9600WhateverThePortHeld) {
   const int other = open(sim_port().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(other, 0);
   termios before{};
   ASSERT_EQ(tcgetattr(other, &before), 0);
-  before.c_iflag |= IXON;
+  const termios clean = before;
+  before.c_iflag |= IXON | IXOFF | IXANY | ISTRIP | ICRNL;
   before.c_lflag |= ICANON | ECHO;
-  before.c_cflag |= PARENB;
+  before.c_cflag |= PARENB | CRTSCTS;
   ASSERT_EQ(tcsetattr(other, TCSANOW, &before), 0);
 
   std::optional<SerialLink> link = open_link(sim_port());
@@ -362,10 +584,9 @@ TEST_F(Link, PosixLinkIsRawAt9600AndKeepsXonXoff) {
   EXPECT_EQ(now.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(now.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
-  EXPECT_NE(now.c_iflag & IXON, 0u) << "XON/XOFF stays as the port had it";
+  EXPECT_EQ(now.c_iflag & (IXON | IXOFF | IXANY | ISTRIP | ICRNL), 0u);
 
-  now.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  tcsetattr(other, TCSANOW, &now);
+  tcsetattr(other, TCSANOW, &clean);
   close(other);
   close_link(*link);
 }
