@@ -15,10 +15,20 @@ struct SerialLink {
 #endif
 };
 
-// Opens and sets up the named port; nothing is left open when it fails. On Windows the name is
-// a device name such as "COM1". Elsewhere "COM1" to "COM4" stand for /dev/ttyS0 to /dev/ttyS3
-// and a name holding a "/" is the device's path.
-std::optional<SerialLink> open_link(const std::string &port);
+// The link's time-outs: between two received bytes, and in total per byte plus a constant, for
+// reading and for writing (milliseconds).
+namespace link_timeout {
+inline constexpr int32_t read_interval_ms = 100;
+inline constexpr int32_t read_per_byte_ms = 10;
+inline constexpr int32_t read_constant_ms = 100;
+inline constexpr int32_t write_per_byte_ms = 100;
+inline constexpr int32_t write_constant_ms = 10;
+} // namespace link_timeout
+
+// Opens and sets up the named port; nothing is left open when it fails, and error (when given)
+// receives the system's reason. On Windows the name is a device name such as "COM1". Elsewhere
+// "COMn" stands for /dev/ttyS(n-1) and a name holding a "/" is the device's path.
+std::optional<SerialLink> open_link(const std::string &port, std::string *error = nullptr);
 // Sends the bytes; gives the number written, 0 on failure.
 int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count);
 // Received bytes waiting to be read; 0 when that cannot be told. Pending line errors are cleared.
@@ -29,3 +39,12 @@ bool wait_link(SerialLink &link, int32_t timeout_ms);
 // Takes up to count bytes into the buffer; gives the number read, 0 on failure or when none came.
 int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count);
 void close_link(SerialLink &link);
+
+// Every byte written to and read from a link, with the time since the hook was set; off (null)
+// by default. For a support trace of an exchange.
+enum class TraceDirection { written, read };
+using LinkTrace = void (*)(void *context, TraceDirection direction, const uint8_t *bytes,
+                           int32_t count, double milliseconds);
+void set_link_trace(LinkTrace trace, void *context);
+// Called by the platform's link for each write and read that moved bytes.
+void trace_link_bytes(TraceDirection direction, const uint8_t *bytes, int32_t count);

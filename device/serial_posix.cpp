@@ -1,5 +1,7 @@
 #include "device/serial.h"
 
+#include "core/text.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -15,24 +18,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The time-outs of the Windows link: between two received bytes, and in total per byte plus a
-// constant, for reading and writing.
-constexpr int32_t read_interval_ms = 100;
-constexpr int32_t read_per_byte_ms = 10;
-constexpr int32_t read_constant_ms = 100;
-constexpr int32_t write_per_byte_ms = 100;
-constexpr int32_t write_constant_ms = 10;
+using namespace link_timeout;
 
+// "COMn" in any letter case names the n-th serial port, /dev/ttyS(n-1); a name with a "/" is a
+// path; anything else names no port.
 std::string device_path(const std::string &port) {
   if (port.find('/') != std::string::npos) {
     return port;
   }
-  if (port.size() == 4 && (port[0] == 'C' || port[0] == 'c') &&
-      (port[1] == 'O' || port[1] == 'o') && (port[2] == 'M' || port[2] == 'm') && port[3] >= '1' &&
-      port[3] <= '4') {
-    return std::string("/dev/ttyS") + static_cast<char>(port[3] - 1);
+  const std::string upper = text_upper(port);
+  if (upper.size() < 4 || upper.size() > 7 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0' ||
+      upper.find_first_not_of("0123456789", 3) != std::string::npos) {
+    return std::string();
   }
-  return std::string();
+  return "/dev/ttyS" + std::to_string(std::stoi(upper.substr(3)) - 1);
+}
+
+void set_error(std::string *error, const std::string &text) {
+  if (error != nullptr) {
+    *error = text;
+  }
 }
 
 int remaining_ms(Clock::time_point deadline) {
@@ -56,19 +61,22 @@ void close_fd(int fd) {
 
 } // namespace
 
-std::optional<SerialLink> open_link(const std::string &port) {
+std::optional<SerialLink> open_link(const std::string &port, std::string *error) {
   const std::string path = device_path(port);
   if (path.empty()) {
+    set_error(error, std::strerror(ENOENT));
     return std::nullopt;
   }
   // Non-blocking, so that neither a missing carrier nor an empty queue can hold a call; the
   // time-outs are kept by poll.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    set_error(error, std::strerror(errno));
     return std::nullopt;
   }
   termios tio{};
   if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &tio) != 0) {
+    set_error(error, std::strerror(errno));
     close_fd(fd);
     return std::nullopt;
   }
@@ -86,6 +94,7 @@ std::optional<SerialLink> open_link(const std::string &port) {
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    set_error(error, std::strerror(errno));
     close_fd(fd);
     return std::nullopt;
   }
@@ -93,6 +102,7 @@ std::optional<SerialLink> open_link(const std::string &port) {
   // request (ENOTTY or EINVAL): that is no reason not to use it.
   int rts = TIOCM_RTS;
   if (ioctl(fd, TIOCMBIC, &rts) != 0 && errno != ENOTTY && errno != EINVAL) {
+    set_error(error, std::strerror(errno));
     close_fd(fd);
     return std::nullopt;
   }
@@ -112,9 +122,10 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
     if (n > 0) {
       done += static_cast<int32_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      trace_link_bytes(TraceDirection::written, bytes, done);
       return 0;
     } else if (!wait_for(link.fd, POLLOUT, remaining_ms(deadline))) {
-      return done;
+      break;
     }
   }
   // Like a synchronous Windows write, return once the bytes have left (or the time-out ends),
@@ -123,6 +134,7 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
   while (ioctl(link.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline) {
     usleep(1000);
   }
+  trace_link_bytes(TraceDirection::written, bytes, done);
   return done;
 }
 
@@ -180,6 +192,7 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
       break;
     }
   }
+  trace_link_bytes(TraceDirection::read, buffer, got);
   return got;
 }
 

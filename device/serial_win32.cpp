@@ -13,13 +13,31 @@ HANDLE handle_of(const SerialLink &link) { return static_cast<HANDLE>(link.handl
 
 constexpr size_t max_port_name = 59;
 
+// The system's reason for the last failure, in the system's language, without its line end.
+void set_error(std::string *error) {
+  if (error == nullptr) {
+    return;
+  }
+  const DWORD code = GetLastError();
+  char text[512] = {};
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, text, sizeof text, nullptr);
+  std::string reason(text, n);
+  while (!reason.empty() &&
+         (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  *error = reason.empty() ? "Windows error " + std::to_string(code) : reason;
+}
+
 } // namespace
 
-std::optional<SerialLink> open_link(const std::string &port) {
+std::optional<SerialLink> open_link(const std::string &port, std::string *error) {
   const std::string path = "\\\\.\\" + port.substr(0, max_port_name);
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
+    set_error(error);
     return std::nullopt;
   }
   // The queue sizes are a request the driver may ignore; the link works with what it has.
@@ -28,6 +46,7 @@ std::optional<SerialLink> open_link(const std::string &port) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(h, &dcb)) {
+    set_error(error);
     CloseHandle(h);
     return std::nullopt;
   }
@@ -50,16 +69,17 @@ std::optional<SerialLink> open_link(const std::string &port) {
   dcb.fAbortOnError = 0;
   dcb.fRtsControl = RTS_CONTROL_DISABLE;
   if (!SetCommState(h, &dcb)) {
+    set_error(error);
     CloseHandle(h);
     return std::nullopt;
   }
 
   COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = 100;
-  timeouts.ReadTotalTimeoutMultiplier = 10;
-  timeouts.ReadTotalTimeoutConstant = 100;
-  timeouts.WriteTotalTimeoutMultiplier = 100;
-  timeouts.WriteTotalTimeoutConstant = 10;
+  timeouts.ReadIntervalTimeout = link_timeout::read_interval_ms;
+  timeouts.ReadTotalTimeoutMultiplier = link_timeout::read_per_byte_ms;
+  timeouts.ReadTotalTimeoutConstant = link_timeout::read_constant_ms;
+  timeouts.WriteTotalTimeoutMultiplier = link_timeout::write_per_byte_ms;
+  timeouts.WriteTotalTimeoutConstant = link_timeout::write_constant_ms;
   SetCommTimeouts(h, &timeouts);
   return SerialLink{h};
 }
@@ -69,10 +89,9 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
     return 0;
   }
   DWORD written = 0;
-  if (!WriteFile(handle_of(link), bytes, static_cast<DWORD>(count), &written, nullptr)) {
-    return 0;
-  }
-  return static_cast<int32_t>(written);
+  const BOOL ok = WriteFile(handle_of(link), bytes, static_cast<DWORD>(count), &written, nullptr);
+  trace_link_bytes(TraceDirection::written, bytes, static_cast<int32_t>(written));
+  return ok ? static_cast<int32_t>(written) : 0;
 }
 
 int32_t bytes_waiting(SerialLink &link) {
@@ -109,6 +128,7 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
   if (!ReadFile(handle_of(link), buffer, static_cast<DWORD>(count), &got, nullptr)) {
     return 0;
   }
+  trace_link_bytes(TraceDirection::read, buffer, static_cast<int32_t>(got));
   return static_cast<int32_t>(got);
 }
 

@@ -122,7 +122,7 @@ TransferStatus status_of(ReadoutStatus status) {
 
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
   strip_pattern_digits(form);
   record_from_form(form, buffers.record);
   // Both patterns are read before the port is opened: a pattern longer than the device holds
@@ -135,7 +135,7 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   }
   outcome.checksum = transfer_checksum(buffers.record, buffers.pattern1.data(), length1,
                                        buffers.pattern2.data(), length2);
-  std::optional<SerialLink> opened = open_link(port);
+  std::optional<SerialLink> opened = open_link(port, &outcome.port_error);
   if (!opened) {
     return outcome;
   }
@@ -170,8 +170,8 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
 
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
                                 WorkBuffers &buffers) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0};
-  std::optional<SerialLink> opened = open_link(port);
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
+  std::optional<SerialLink> opened = open_link(port, &outcome.port_error);
   if (!opened) {
     return outcome;
   }

@@ -40,11 +40,13 @@ enum class TransferStatus {
 };
 
 // checksum is the one computed over what was sent or received, device_checksum the value of the
-// device's checksum text; both are set from the moment they are known, else 0.
+// device's checksum text; both are set from the moment they are known, else 0. port_error is the
+// system's reason when the port could not be opened.
 struct TransferOutcome {
   TransferStatus status;
   int32_t checksum;
   int32_t device_checksum;
+  std::string port_error;
 };
 
 // "Programmieren": cleans the pattern fields, sends the set-up to the device on the named port

@@ -484,9 +484,15 @@ TEST_F(Link, PortThatDoesNotExistIsSilent) {
   EXPECT_FALSE(open_link(missing).has_value());
   set(control::pattern_ch1, "1291");
   watch_boxes_begin();
-  EXPECT_EQ(program_device(form, missing, buffers).status, TransferStatus::port_not_opened);
-  EXPECT_EQ(read_out_device(form, missing, buffers).status, TransferStatus::port_not_opened);
+  const TransferOutcome upload = program_device(form, missing, buffers);
+  show_upload_outcome(upload);
+  const TransferOutcome readout = read_out_device(form, missing, buffers);
+  show_readout_outcome(readout);
   EXPECT_TRUE(watch_boxes_end().empty());
+  for (const TransferOutcome &o : {upload, readout}) {
+    EXPECT_EQ(o.status, TransferStatus::port_not_opened);
+    EXPECT_FALSE(o.port_error.empty()) << "the system's reason is given";
+  }
   EXPECT_EQ(get_field_text(form, control::pattern_ch1), "11") << "cleaned even so";
 }
 
@@ -518,6 +524,38 @@ TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
   EXPECT_TRUE(wait_link(*link, 0)) << "bytes already waiting";
   EXPECT_EQ(read_link(*link, buffer, 0), 0);
   close_link(*link);
+}
+
+struct Traced {
+  Bytes written, read;
+  double last_ms = -1;
+  bool in_order = true;
+};
+
+void record_trace(void *context, TraceDirection direction, const uint8_t *bytes, int32_t count,
+                  double ms) {
+  auto &t = *static_cast<Traced *>(context);
+  (direction == TraceDirection::written ? t.written : t.read)
+      .insert(direction == TraceDirection::written ? t.written.end() : t.read.end(), bytes,
+              bytes + count);
+  t.in_order = t.in_order && ms >= t.last_ms;
+  t.last_ms = ms;
+}
+
+TEST_F(Link, TraceSeesEveryByteWrittenAndRead) {
+  ASSERT_EQ(upload("none").size(), 1u);
+  Traced traced;
+  set_link_trace(record_trace, &traced);
+  read_out("none");
+  set_link_trace(nullptr, nullptr);
+  EXPECT_EQ(last.status, TransferStatus::accepted);
+  EXPECT_EQ(hex(traced.written), hex(Bytes{readout_request_mark}));
+  EXPECT_EQ(hex(traced.read),
+            hex(Bytes{start_mark} + initial_record + bits(initial_pattern) + bits(initial_pattern) +
+                Bytes{checksum_begin_mark, '3', '0', checksum_end_mark}));
+  EXPECT_TRUE(traced.in_order);
+  read_out("none");
+  EXPECT_EQ(traced.written.size(), 1u) << "off once the hook is taken away";
 }
 
 #ifdef _WIN32
