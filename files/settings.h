@@ -1,17 +1,28 @@
-// The settings file "zaft1.ini" beside the program: the window's position and the serial port,
-// applied at start-up and stored at the end.
+// The settings file "zaft1.ini" beside the program: the window's position and the serial port.
+// Read and written here as data; the window applies them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
-// The directory of the program's own file, ending in a backslash.
+inline constexpr const char *settings_file_name = "zaft1.ini";
+// The ports the operator chooses among.
+inline constexpr std::array<const char *, 4> port_names = {"COM1", "COM2", "COM3", "COM4"};
+
+struct AppSettings {
+  int32_t x; // the window's outer left edge, in screen pixels
+  int32_t y; // its outer top edge
+  std::string port;
+};
+
+// The directory of the program's own file, ending in its separator (a backslash on Windows).
 std::string program_directory();
+// program_directory() followed by the settings file's name.
+std::string settings_path();
 
-enum class SettingsDirection : int32_t { load = 0, store = 1 };
-
-// load: moves the window to the stored position (each coordinate centred on the primary display
-// when it lies outside it by the 200-pixel bounds), sets selected_port and checks its menu item
-// ("COM1" when the stored name is none of the four). store: writes the window's outer position
-// and selected_port; without a window nothing is written, so an existing file stays as it was.
-void sync_settings(SettingsDirection direction);
+// The stored position (0 for a missing value) and port: the stored name in capitals when it is
+// one of port_names, otherwise "COM1".
+AppSettings read_settings(const std::string &path);
+// Stores X, Y and COM, in this order, through the profile writer.
+void write_settings(const std::string &path, const AppSettings &settings);

@@ -4,7 +4,7 @@
 #include <objbase.h>
 
 #include "files/pattern_file.h"
-#include "files/settings.h"
+#include "ui/settings.h"
 #include "ui/transfer_boxes.h"
 
 bool quit_requested = false;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "files/settings.h"
 #include "ui/window_events.h"
 
 MainWindow main_window{};
@@ -151,10 +152,10 @@ HMENU create_menu_bar() {
   AppendMenuA(patterns, MF_STRING, menu_command::quit, "Programm beenden");
   AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(patterns), "Bitmuster");
   HMENU ports = CreatePopupMenu();
-  AppendMenuA(ports, MF_STRING, menu_command::com1, "COM1");
-  AppendMenuA(ports, MF_STRING, menu_command::com2, "COM2");
-  AppendMenuA(ports, MF_STRING, menu_command::com3, "COM3");
-  AppendMenuA(ports, MF_STRING, menu_command::com4, "COM4");
+  for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
+    AppendMenuA(ports, MF_STRING, static_cast<UINT_PTR>(c),
+                port_names[static_cast<size_t>(c - menu_command::com1)]);
+  }
   AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(ports), "Schnittstelle");
   return bar;
 }

@@ -1,5 +1,7 @@
 #include "ui/window_events.h"
 
+#include "files/settings.h"
+
 #include <deque>
 #include <vector>
 
@@ -187,14 +189,13 @@ void move_focus(FocusDirection direction) {
 }
 
 void select_port(MenuCommand command) {
-  static const char *const ports[] = {"COM1", "COM2", "COM3", "COM4"};
   if (command < menu_command::com1 || command > menu_command::com4) {
     return;
   }
   for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
     set_menu_check(c, c == command);
   }
-  selected_port = ports[command - menu_command::com1];
+  selected_port = port_names[static_cast<size_t>(command - menu_command::com1)];
 }
 
 void filter_pattern_field(ControlId id) {

@@ -8,6 +8,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/event_loop.h"
+#include "ui/settings.h"
 
 namespace {
 

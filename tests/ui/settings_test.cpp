@@ -7,10 +7,9 @@
 #include "files/settings.h"
 #include "tests/support/file_bytes.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/settings.h"
 
 namespace {
-
-std::string settings_path() { return program_directory() + "zaft1.ini"; }
 
 class SettingsTest : public WindowTest {
 protected:

@@ -1,23 +1,20 @@
-#include "files/settings.h"
+#include "ui/settings.h"
 
 #include <windows.h>
 
-#include <cstring>
-
-#include "core/text.h"
-#include "files/profile.h"
+#include "files/settings.h"
 #include "ui/main_window.h"
 
 namespace {
 
-constexpr const char *settings_file_name = "zaft1.ini";
 // A stored coordinate is used only while this much of the window would stay on the primary
 // display.
 constexpr int32_t visible_margin = 200;
 
 void load_settings(const std::string &path, int32_t screen_width, int32_t screen_height) {
-  int32_t x = text_to_int(read_profile_string("Fenster", "X", path));
-  int32_t y = text_to_int(read_profile_string("Fenster", "Y", path));
+  const AppSettings stored = read_settings(path);
+  int32_t x = stored.x;
+  int32_t y = stored.y;
   RECT client{};
   GetClientRect(main_window.window, &client);
   // The client area lies below the menu bar; its line counts to the window's inner height.
@@ -34,16 +31,12 @@ void load_settings(const std::string &path, int32_t screen_width, int32_t screen
   for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
     set_menu_check(c, false);
   }
-  selected_port = text_upper(read_profile_string("Kommunikation", "COM", path));
-  static const char *const ports[] = {"COM1", "COM2", "COM3", "COM4"};
+  selected_port = stored.port;
   for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
-    if (selected_port == ports[c - menu_command::com1]) {
+    if (selected_port == port_names[static_cast<size_t>(c - menu_command::com1)]) {
       set_menu_check(c, true);
-      return;
     }
   }
-  selected_port = "COM1";
-  set_menu_check(menu_command::com1, true);
 }
 
 void store_settings(const std::string &path) {
@@ -54,27 +47,13 @@ void store_settings(const std::string &path) {
   }
   RECT outer{};
   GetWindowRect(main_window.window, &outer);
-  write_profile_string("Fenster", "X", int_to_text(outer.left), path);
-  write_profile_string("Fenster", "Y", int_to_text(outer.top), path);
-  write_profile_string("Kommunikation", "COM", selected_port, path);
+  write_settings(path, AppSettings{outer.left, outer.top, selected_port});
 }
 
 } // namespace
 
-std::string program_directory() {
-  char name[260] = {};
-  GetModuleFileNameA(nullptr, name, sizeof name);
-  std::string path(name, strnlen(name, sizeof name));
-  const size_t last = path.find_last_of("\\/");
-  path = last == std::string::npos ? std::string() : path.substr(0, last + 1);
-  if (path.empty() || path.back() != '\\') {
-    path.push_back('\\');
-  }
-  return path;
-}
-
 void sync_settings(SettingsDirection direction) {
-  const std::string path = program_directory() + settings_file_name;
+  const std::string path = settings_path();
   // The primary display in its current mode, asked afresh each time.
   const int32_t width = GetSystemMetrics(SM_CXSCREEN);
   const int32_t height = GetSystemMetrics(SM_CYSCREEN);

@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "files/settings.h"
+
+std::string program_directory() {
+  char name[260] = {};
+  GetModuleFileNameA(nullptr, name, sizeof name);
+  std::string path(name, strnlen(name, sizeof name));
+  const size_t last = path.find_last_of("\\/");
+  path = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+  if (path.empty() || path.back() != '\\') {
+    path.push_back('\\');
+  }
+  return path;
+}
