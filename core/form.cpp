@@ -10,32 +10,32 @@ ControlId pattern_control(int32_t channel) {
   return channel == 1 ? control::pattern_ch1 : control::pattern_ch2;
 }
 
-bool valid_id(ControlId id) { return id >= 0 && id < control::count; }
+size_t slot(ControlId id) { return static_cast<size_t>(id - control::first_field); }
 
 std::string memory_get_text(void *context, ControlId id) {
   auto &m = *static_cast<MemoryForm *>(context);
-  if (!valid_id(id)) {
+  if (!is_field(id)) {
     return std::string();
   }
   if (is_list_field(id)) {
-    const int32_t sel = m.selection[static_cast<size_t>(id)];
+    const int32_t sel = m.selection[slot(id)];
     return sel == 0 || sel == 1 ? int_to_text(sel) : std::string();
   }
-  return m.text[static_cast<size_t>(id)];
+  return m.text[slot(id)];
 }
 
 void memory_set_text(void *context, ControlId id, const std::string &text) {
   auto &m = *static_cast<MemoryForm *>(context);
-  if (valid_id(id) && !is_list_field(id)) {
+  if (is_field(id) && !is_list_field(id)) {
     // A control's text ends at its first zero byte.
-    m.text[static_cast<size_t>(id)] = std::string(text.c_str());
+    m.text[slot(id)] = std::string(text.c_str());
   }
 }
 
 void memory_select_item(void *context, ControlId id, int32_t index) {
   auto &m = *static_cast<MemoryForm *>(context);
-  if (valid_id(id) && is_list_field(id)) {
-    m.selection[static_cast<size_t>(id)] = index == 0 || index == 1 ? index : -1;
+  if (is_list_field(id)) {
+    m.selection[slot(id)] = index == 0 || index == 1 ? index : -1;
   }
 }
 
@@ -89,10 +89,9 @@ void set_field_int(const ParameterForm &form, ControlId id, int32_t value) {
 }
 
 void init_memory_form(MemoryForm &memory) {
-  for (ControlId id = 0; id < control::count; ++id) {
-    memory.text[static_cast<size_t>(id)] =
-        is_list_field(id) ? std::string() : initial_field_text(id);
-    memory.selection[static_cast<size_t>(id)] = is_list_field(id) ? 0 : -1;
+  for (ControlId id = control::first_field; id <= control::last_field; ++id) {
+    memory.text[slot(id)] = is_list_field(id) ? std::string() : initial_field_text(id);
+    memory.selection[slot(id)] = is_list_field(id) ? 0 : -1;
   }
 }
 

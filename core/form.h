@@ -8,13 +8,8 @@
 
 using ControlId = int32_t;
 
-// Win32 control identifiers of the main window, in creation order.
+// The twelve fields of a set-up, by the identifiers of the window's controls that hold them.
 namespace control {
-inline constexpr ControlId frame_presets = 0;
-inline constexpr ControlId label_first = 1;
-inline constexpr ControlId label_last = 10;
-inline constexpr ControlId frame_pattern_ch1 = 11;
-inline constexpr ControlId frame_pattern_ch2 = 12;
 inline constexpr ControlId start_condition_ch1 = 13;
 inline constexpr ControlId start_condition_ch2 = 14;
 inline constexpr ControlId start_condition_duration = 15;
@@ -27,16 +22,20 @@ inline constexpr ControlId one_duration_ch2 = 21;
 inline constexpr ControlId run_count = 22;
 inline constexpr ControlId pattern_ch1 = 23;
 inline constexpr ControlId pattern_ch2 = 24;
-inline constexpr ControlId program_button = 25;
-inline constexpr ControlId readout_button = 26;
-inline constexpr int32_t count = 27;
+inline constexpr ControlId first_field = start_condition_ch1;
+inline constexpr ControlId last_field = pattern_ch2;
+inline constexpr int32_t field_count = last_field - first_field + 1;
 } // namespace control
 
+// True for the twelve field identifiers.
+constexpr bool is_field(ControlId id) {
+  return id >= control::first_field && id <= control::last_field;
+}
 // True for the two start-condition drop-down lists (13, 14).
 bool is_list_field(ControlId id);
 
 // The text a field shows when the window is created: "0" for the lists (item "0" selected),
-// the numbers and the two initial patterns. Empty for controls that carry no field.
+// the numbers and the two initial patterns. Empty for any other identifier.
 std::string initial_field_text(ControlId id);
 
 // The realisation behind the field operations. get_text gives an edit field's text or, for a
@@ -56,10 +55,10 @@ int32_t get_field_int(const ParameterForm &form, ControlId id);
 void set_field_int(const ParameterForm &form, ControlId id, int32_t value);
 
 // In-memory form following the controls' rules: each list offers "0" and "1", texts are kept
-// uncut.
+// uncut. Indexed by the field's identifier less control::first_field.
 struct MemoryForm {
-  std::array<std::string, control::count> text;
-  std::array<int32_t, control::count> selection; // lists only: -1 (none), 0 or 1
+  std::array<std::string, control::field_count> text;
+  std::array<int32_t, control::field_count> selection; // lists only: -1 (none), 0 or 1
 };
 // Fills the form with the initial values of a new window.
 void init_memory_form(MemoryForm &memory);

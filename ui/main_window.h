@@ -10,6 +10,18 @@
 
 #include "core/form.h"
 
+// The window's controls besides the twelve fields, by their Win32 identifiers in creation order.
+namespace control {
+inline constexpr ControlId frame_presets = 0;
+inline constexpr ControlId label_first = 1;
+inline constexpr ControlId label_last = 10;
+inline constexpr ControlId frame_pattern_ch1 = 11;
+inline constexpr ControlId frame_pattern_ch2 = 12;
+inline constexpr ControlId program_button = 25;
+inline constexpr ControlId readout_button = 26;
+inline constexpr int32_t count = 27;
+} // namespace control
+
 using MenuCommand = int32_t;
 
 // Win32 command identifiers of the menu items.
