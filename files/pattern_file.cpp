@@ -1,12 +1,12 @@
 #include "files/pattern_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/text.h"
-#include "files/file_dialog.h"
 #include "files/profile.h"
 #include "files/replace_file.h"
-#include "ui/message_box.h"
+#include "ui/file_dialog.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ constexpr PatternKey pattern_keys[] = {
     {"Bitmuster", "Kanal2", control::pattern_ch2},
 };
 
-constexpr const char *pattern_filter = "Bitmuster-Datei (*.bmu)|*.bmu";
+constexpr const char *pattern_sections[] = {"Startbedingung", "Verzoegerung", "Dauer",
+                                            "Durchlaeufe", "Bitmuster"};
 
 // Whether the file is there and its content can be read.
 bool readable(const std::string &path) {
@@ -56,27 +57,48 @@ std::string ensure_pattern_extension(const std::string &name) {
   return name + ".bmu";
 }
 
+std::string pattern_file_text(const ParameterForm &form) {
+  std::string text;
+  const char *section = "";
+  for (const PatternKey &k : pattern_keys) {
+    if (std::string(section) != k.section) {
+      section = k.section;
+      text += std::string("[") + section + "]\r\n";
+    }
+    text += std::string(k.key) + "=" + get_field_text(form, k.field) + "\r\n";
+  }
+  return text;
+}
+
 bool write_pattern_file(const ParameterForm &form, const std::string &path) {
   Replacement file;
   if (!begin_replacement(file, path)) {
     return false;
   }
-  const char *section = "";
-  for (const PatternKey &k : pattern_keys) {
-    if (std::string(section) != k.section) {
-      section = k.section;
-      write_replacement(file, std::string("[") + section + "]\r\n");
-    }
-    // Each value is read from its field just as its line is written.
-    write_replacement(file, std::string(k.key) + "=" + get_field_text(form, k.field) + "\r\n");
-  }
+  write_replacement(file, pattern_file_text(form));
   return finish_replacement(file);
 }
 
-void save_pattern_file_to(const ParameterForm &form, const std::string &path) {
-  if (!write_pattern_file(form, path)) {
-    message_box("FEHLER", "Bitmuster konnte nicht gespeichert werden !     ", MessageIcon::error);
+std::array<int32_t, 2> stored_pattern_lengths(const std::string &path) {
+  return {profile_value_length("Bitmuster", "Kanal1", path),
+          profile_value_length("Bitmuster", "Kanal2", path)};
+}
+
+PatternFileState inspect_pattern_file(const std::string &path) {
+  if (!readable(path)) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (f != nullptr) {
+      std::fclose(f);
+      return PatternFileState::unreadable;
+    }
+    return errno == ENOENT ? PatternFileState::missing : PatternFileState::unreadable;
   }
+  for (const char *section : pattern_sections) {
+    if (profile_has_section(section, path)) {
+      return PatternFileState::pattern_file;
+    }
+  }
+  return PatternFileState::not_a_pattern_file;
 }
 
 void load_pattern_file_from(const ParameterForm &form, const std::string &path) {
@@ -91,20 +113,5 @@ void load_pattern_file_from(const ParameterForm &form, const std::string &path) 
     } else {
       set_field_text(form, k.field, value);
     }
-  }
-}
-
-void save_pattern_file(const ParameterForm &form) {
-  const std::string name =
-      ask_file_name(FileDialogKind::save, "Bitmuster speichern", pattern_filter);
-  if (!name.empty()) {
-    save_pattern_file_to(form, ensure_pattern_extension(name));
-  }
-}
-
-void load_pattern_file(const ParameterForm &form) {
-  const std::string name = ask_file_name(FileDialogKind::open, "Bitmuster laden", pattern_filter);
-  if (!name.empty()) {
-    load_pattern_file_from(form, ensure_pattern_extension(name));
   }
 }

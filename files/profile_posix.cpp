@@ -199,3 +199,27 @@ void write_profile_string(const std::string &section, const std::string &key,
   }
   write_lines(file, lines);
 }
+
+bool profile_has_section(const std::string &section, const std::string &file) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  size_t end = 0;
+  return read_lines(file, lines) == FileState::read && find_section(lines, section, begin, end);
+}
+
+int32_t profile_value_length(const std::string &section, const std::string &key,
+                             const std::string &file) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  size_t end = 0;
+  if (read_lines(file, lines) != FileState::read || !find_section(lines, section, begin, end)) {
+    return 0;
+  }
+  const size_t at = find_key(lines, begin + 1, end, key);
+  std::string name;
+  std::string value;
+  if (at == end || !key_line(lines[at], name, value)) {
+    return 0;
+  }
+  return static_cast<int32_t>(std::string(value.c_str()).size());
+}

@@ -32,3 +32,38 @@ void write_profile_string(const std::string &section, const std::string &key,
     WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str());
   }
 }
+
+bool profile_has_section(const std::string &section, const std::string &file) {
+  // The names come as one text each, the last followed by a second zero; a buffer too small for
+  // all of them gives its size less 2, and is asked again larger.
+  for (DWORD size = 1024; size <= 1024 * 1024; size *= 4) {
+    std::string names(size, '\0');
+    const DWORD n = GetPrivateProfileSectionNamesA(names.data(), size, file.c_str());
+    if (n + 2 == size) {
+      continue;
+    }
+    for (size_t at = 0; at < n;) {
+      const std::string name(names.c_str() + at);
+      if (text_lower(name) == text_lower(section)) {
+        return true;
+      }
+      at += name.size() + 1;
+    }
+    return false;
+  }
+  return false;
+}
+
+int32_t profile_value_length(const std::string &section, const std::string &key,
+                             const std::string &file) {
+  // A value that fills the buffer may have been cut; it is asked again with a larger one.
+  for (DWORD size = 1024; size <= 1024 * 1024; size *= 4) {
+    std::string value(size, '\0');
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value.data(), size,
+                                             file.c_str());
+    if (n + 1 < size) {
+      return static_cast<int32_t>(n);
+    }
+  }
+  return 1024 * 1024;
+}

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "files/pattern_file.h"
+#include "ui/file_commands.h"
 #include "ui/settings.h"
 #include "ui/transfer_boxes.h"
 

@@ -4,7 +4,6 @@
 
 #include "core/form.h"
 #include "files/pattern_file.h"
-#include "tests/files/boxes.h"
 #include "tests/files/temp_folder.h"
 
 #ifdef _WIN32
@@ -34,8 +33,6 @@ const char *const initial_file = "[Startbedingung]\r\n"
                                  "[Bitmuster]\r\n"
                                  "Kanal1=10101001101101100101010\r\n"
                                  "Kanal2=10101001101101100101010\r\n";
-
-const char *const save_error = "Bitmuster konnte nicht gespeichert werden !     ";
 
 class PatternFileTest : public ::testing::Test {
 protected:
@@ -161,24 +158,18 @@ TEST(PatternExtension, AppendsBmuUnlessTheNameEndsInItInAnyCase) {
   EXPECT_EQ(ensure_pattern_extension("mu"), "mu.bmu");
 }
 
-TEST_F(PatternFileTest, SavingOverAFileReplacesItWithoutAQuestion) {
+TEST_F(PatternFileTest, SavingOverAFileReplacesIt) {
   const std::string path = folder.file("old.bmu");
   write_bytes(path, std::string(10000, 'x'));
-  std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(write_pattern_file(form, path));
   EXPECT_EQ(read_bytes(path), initial_file);
   EXPECT_EQ(count_entries(folder.path), 1) << "no temporary file is left";
 }
 
-TEST_F(PatternFileTest, SavingWhereNoFileCanBeCreatedShowsTheError) {
+TEST_F(PatternFileTest, SavingWhereNoFileCanBeCreatedFails) {
   write_bytes(folder.file("plain"), "keep");
   for (const std::string &path : {folder.file("absent/p.bmu"), folder.file("plain") + "/p.bmu"}) {
-    SCOPED_TRACE(path);
-    const std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "FEHLER");
-    EXPECT_EQ(shown[0].text, save_error);
-    EXPECT_EQ(shown[0].icon, MessageIcon::error);
+    EXPECT_FALSE(write_pattern_file(form, path)) << path;
   }
   EXPECT_EQ(read_bytes(folder.file("plain")), "keep");
   EXPECT_EQ(count_entries(folder.path), 1);
@@ -189,11 +180,40 @@ TEST_F(PatternFileTest, AFailedReplaceLeavesTheTargetAsItWas) {
   const std::string path = folder.file("taken.bmu");
   std::filesystem::create_directory(path);
   write_bytes(folder.file("taken.bmu/inside"), "keep");
-  std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, save_error);
+  EXPECT_FALSE(write_pattern_file(form, path));
   EXPECT_EQ(read_bytes(folder.file("taken.bmu/inside")), "keep");
   EXPECT_EQ(count_entries(folder.path), 1) << "the temporary file is removed";
+}
+
+TEST_F(PatternFileTest, OnlyAReadableFileWithAKnownSectionIsAPatternFile) {
+  struct Case {
+    const char *name;
+    const char *content; // nullptr: no file
+    PatternFileState state;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, PatternFileState::missing},
+      {"empty", "", PatternFileState::not_a_pattern_file},
+      {"other sections", "[Fenster]\r\nX=1\r\n", PatternFileState::not_a_pattern_file},
+      {"keys without their section", "Kanal1=0101\r\n", PatternFileState::not_a_pattern_file},
+      {"one section, any case", "[bitmuster]\r\nKanal1=1\r\n", PatternFileState::pattern_file},
+      {"as saved", initial_file, PatternFileState::pattern_file},
+  };
+  for (const Case &c : cases) {
+    const std::string path = folder.file(std::string(c.name) + ".bmu");
+    if (c.content != nullptr) {
+      write_bytes(path, c.content);
+    }
+    EXPECT_EQ(inspect_pattern_file(path), c.state) << c.name;
+  }
+  EXPECT_EQ(inspect_pattern_file(folder.path.string()), PatternFileState::unreadable) << "a folder";
+}
+
+TEST_F(PatternFileTest, TheTextIsWhatASaveWrites) {
+  set_field_text(form, control::pattern_ch2, "0");
+  const std::string path = folder.file("t.bmu");
+  ASSERT_TRUE(write_pattern_file(form, path));
+  EXPECT_EQ(pattern_file_text(form), read_bytes(path));
 }
 
 #ifdef _WIN32
@@ -201,9 +221,7 @@ TEST_F(PatternFileTest, AReadOnlyFileIsNotReplaced) {
   const std::string path = folder.file("locked.bmu");
   write_bytes(path, "old");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-  std::vector<ShownBox> shown = boxes_shown_by([&] { save_pattern_file_to(form, path); });
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, save_error);
+  EXPECT_FALSE(write_pattern_file(form, path));
   EXPECT_EQ(read_bytes(path), "old");
   EXPECT_EQ(count_entries(folder.path), 1);
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -7,10 +7,10 @@
 #include <dlgs.h>
 
 #include "core/form.h"
-#include "files/pattern_file.h"
 #include "tests/files/temp_folder.h"
 #include "tests/support/box_watcher_win32.h"
 #include "tests/support/test_window_win32.h"
+#include "ui/file_commands.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "core/form.h"
-#include "files/file_dialog.h"
-#include "files/pattern_file.h"
 #include "tests/files/temp_folder.h"
+#include "ui/file_commands.h"
+#include "ui/file_dialog.h"
 
 namespace {
 

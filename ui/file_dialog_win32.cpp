@@ -1,4 +1,4 @@
-#include "files/file_dialog.h"
+#include "ui/file_dialog.h"
 
 #include <windows.h>
 

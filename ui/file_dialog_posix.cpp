@@ -1,6 +1,6 @@
 // Without the platform's dialogs: the operator types the name at a prompt. An empty answer or
 // the end of the input cancels.
-#include "files/file_dialog.h"
+#include "ui/file_dialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,22 @@
+// What the command line needs of its system: text out in a form the terminal shows, raw bytes
+// out, and the list of serial ports present.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Texts are Windows-1252. They reach a Windows console as its own characters and everything
+// else (a UTF-8 terminal, a pipe, a file) as UTF-8, so that umlauts show correctly wherever the
+// output goes. Lines end as the system's text files do.
+void print_line(const std::string &text);
+void print_error_line(const std::string &text);
+// Bytes to standard output exactly as they are (a pattern file's content).
+void print_bytes(const std::string &bytes);
+
+// The serial ports present, one description each: the port's name, and where the system tells
+// one, what it is.
+std::vector<std::string> list_serial_ports();
+
+std::string cp1252_to_utf8(const std::string &text);
+// The Unicode code point of a Windows-1252 byte (U+FFFD for the five bytes it leaves unused).
+char32_t cp1252_to_unicode(unsigned char byte);

@@ -1,0 +1,69 @@
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "cli/console.h"
+
+namespace {
+
+// A console shows UTF-16 whatever its code page; anything else gets UTF-8.
+void put(DWORD which, std::FILE *stream, const std::string &text) {
+  HANDLE h = GetStdHandle(which);
+  DWORD mode = 0;
+  if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode)) {
+    std::wstring wide;
+    for (unsigned char c : text) {
+      wide += static_cast<wchar_t>(cp1252_to_unicode(c));
+    }
+    wide += L"\r\n";
+    DWORD written = 0;
+    WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::string out = cp1252_to_utf8(text);
+  out += "\r\n";
+  _setmode(_fileno(stream), _O_BINARY);
+  std::fwrite(out.data(), 1, out.size(), stream);
+  std::fflush(stream);
+}
+
+} // namespace
+
+void print_line(const std::string &text) { put(STD_OUTPUT_HANDLE, stdout, text); }
+void print_error_line(const std::string &text) { put(STD_ERROR_HANDLE, stderr, text); }
+
+void print_bytes(const std::string &bytes) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::vector<std::string> list_serial_ports() {
+  // The system's own list: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, a value per port whose data is
+  // the port's name and whose name is the driver's device.
+  std::vector<std::string> ports;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return ports;
+  }
+  for (DWORD i = 0;; ++i) {
+    char name[256] = {};
+    DWORD name_size = sizeof name;
+    BYTE data[256] = {};
+    DWORD data_size = sizeof data - 1;
+    DWORD type = 0;
+    if (RegEnumValueA(key, i, name, &name_size, nullptr, &type, data, &data_size) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    if (type == REG_SZ) {
+      ports.push_back(std::string(reinterpret_cast<const char *>(data)) + " (" + name + ")");
+    }
+  }
+  RegCloseKey(key);
+  return ports;
+}

@@ -1,0 +1,28 @@
+# The front end's parts that need no window: the message box, the boxes that report an exchange
+# with the device or a failed save, and the file dialogs with the menu commands behind them. They
+# build natively too, so that what the operator is shown is tested there as well.
+if(WIN32)
+  add_library(zaft_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/message_box_win32.cpp
+                                      ${CMAKE_CURRENT_LIST_DIR}/modal_win32.cpp)
+  target_link_libraries(zaft_message_box PUBLIC user32)
+else()
+  add_library(zaft_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/message_box_posix.cpp)
+endif()
+zaft_strict(zaft_message_box)
+
+# The boxes that report an exchange with the device; portable, so that their texts are tested
+# natively too.
+add_library(zaft_transfer_boxes STATIC ${CMAKE_CURRENT_LIST_DIR}/transfer_boxes.cpp)
+zaft_strict(zaft_transfer_boxes)
+target_link_libraries(zaft_transfer_boxes PUBLIC zaft_message_box zaft_core)
+
+if(WIN32)
+  add_library(zaft_file_commands STATIC ${CMAKE_CURRENT_LIST_DIR}/file_commands.cpp
+                                        ${CMAKE_CURRENT_LIST_DIR}/file_dialog_win32.cpp)
+  target_link_libraries(zaft_file_commands PUBLIC zaft_files zaft_message_box comdlg32)
+else()
+  add_library(zaft_file_commands STATIC ${CMAKE_CURRENT_LIST_DIR}/file_commands.cpp
+                                        ${CMAKE_CURRENT_LIST_DIR}/file_dialog_posix.cpp)
+  target_link_libraries(zaft_file_commands PUBLIC zaft_files zaft_message_box)
+endif()
+zaft_strict(zaft_file_commands)
