@@ -261,59 +261,39 @@ int load_file(const std::string &name, MemoryForm &memory, std::string &path) {
   return exit_code::done;
 }
 
-// What the upload would send from the form: the digits 2 to 9 removed first, as it does. Gives
-// false, after telling which, when a pattern is longer than the device holds.
-bool upload_view(MemoryForm memory, const std::string &path, DeviceRecord &record, BitPattern &p1,
-                 int32_t &l1, BitPattern &p2, int32_t &l2) {
-  const ParameterForm form = memory_form(memory);
+// A pattern file and what its upload would send: the digits 2 to 9 removed first, as the
+// upload does.
+struct Upload {
+  MemoryForm loaded;
+  std::string path;
+  DeviceRecord record;
+  BitPattern p1, p2;
+  int32_t l1, l2;
+  bool fits; // false, after telling which, when a pattern is longer than the device holds
+};
+
+int prepare_upload(const std::string &name, Upload &u) {
+  if (const int code = load_file(name, u.loaded, u.path); code != exit_code::done) {
+    return code;
+  }
+  MemoryForm cleaned = u.loaded;
+  const ParameterForm form = memory_form(cleaned);
   strip_pattern_digits(form);
-  record_from_form(form, record);
-  l1 = pattern_from_form(form, 1, p1);
-  l2 = pattern_from_form(form, 2, p2);
-  bool fits = true;
-  for (const auto &[channel, length] : {std::pair{1, l1}, std::pair{2, l2}}) {
+  record_from_form(form, u.record);
+  u.l1 = pattern_from_form(form, 1, u.p1);
+  u.l2 = pattern_from_form(form, 2, u.p2);
+  u.fits = true;
+  for (const auto &[channel, length] : {std::pair{1, u.l1}, std::pair{2, u.l2}}) {
     if (!pattern_fits(length)) {
-      fail(too_long(path, channel, length));
-      fits = false;
+      fail(too_long(u.path, channel, length));
+      u.fits = false;
     }
   }
-  return fits;
+  return exit_code::done;
 }
 
 std::string port_of(const Options &o) {
   return o.ports.empty() ? read_settings(settings_path()).port : o.ports.front();
-}
-
-const char *status_name(TransferStatus s) {
-  switch (s) {
-  case TransferStatus::port_not_opened:
-    return "port_not_opened";
-  case TransferStatus::no_reply:
-    return "no_reply";
-  case TransferStatus::checksum_mismatch:
-    return "checksum_mismatch";
-  case TransferStatus::pattern_does_not_fit:
-    return "pattern_does_not_fit";
-  case TransferStatus::no_checksum_text:
-    return "no_checksum_text";
-  case TransferStatus::not_completed:
-    return "not_completed";
-  case TransferStatus::confirmed:
-    return "confirmed";
-  case TransferStatus::missing_end_mark:
-    return "missing_end_mark";
-  case TransferStatus::missing_begin_mark:
-    return "missing_begin_mark";
-  case TransferStatus::missing_start_mark:
-    return "missing_start_mark";
-  case TransferStatus::marks_out_of_order:
-    return "marks_out_of_order";
-  case TransferStatus::out_of_range:
-    return "out_of_range";
-  case TransferStatus::accepted:
-    return "accepted";
-  }
-  return "unknown";
 }
 
 int code_of(TransferStatus s) {
@@ -393,7 +373,7 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
 }
 
 std::string outcome_json(const std::string &port, const TransferOutcome &o) {
-  return "{\"port\": " + json_string(port) + ", \"status\": \"" + status_name(o.status) +
+  return "{\"port\": " + json_string(port) + ", \"status\": \"" + transfer_status_name(o.status) +
          "\", \"exit_code\": " + std::to_string(code_of(o.status)) +
          ", \"checksum\": " + std::to_string(o.checksum) +
          ", \"device_checksum\": " + std::to_string(o.device_checksum) +
@@ -405,17 +385,11 @@ int run_program(const Options &o) {
   if (!one_file(o, error)) {
     return usage_error(error);
   }
-  MemoryForm loaded{};
-  std::string path;
-  if (const int code = load_file(o.arguments[0], loaded, path); code != exit_code::done) {
-    return code;
+  Upload u{};
+  if (const int code = prepare_upload(o.arguments[0], u); code != exit_code::done || !u.fits) {
+    return code != exit_code::done ? code : exit_code::file;
   }
-  DeviceRecord record{};
-  BitPattern p1{}, p2{};
-  int32_t l1 = 0, l2 = 0;
-  if (!upload_view(loaded, path, record, p1, l1, p2, l2)) {
-    return exit_code::file;
-  }
+  const std::string &path = u.path;
   const std::vector<std::string> ports = o.ports.empty() ? std::vector{port_of(o)} : o.ports;
   // One device per thread, each with a form and buffers of its own: the run takes about as long
   // as one device.
@@ -429,7 +403,7 @@ int run_program(const Options &o) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < ports.size(); ++i) {
     jobs[i].port = ports[i];
-    jobs[i].memory = loaded;
+    jobs[i].memory = u.loaded;
     threads.emplace_back([&job = jobs[i]] {
       job.outcome = program_device(memory_form(job.memory), job.port, job.buffers);
     });
@@ -508,25 +482,19 @@ int run_verify(const Options &o) {
     return usage_error("verify pr\xFC"
                        "ft ein Ger\xE4t: nur eine --port");
   }
-  MemoryForm loaded{};
-  std::string path;
-  if (const int code = load_file(o.arguments[0], loaded, path); code != exit_code::done) {
-    return code;
+  Upload u{};
+  if (const int code = prepare_upload(o.arguments[0], u); code != exit_code::done || !u.fits) {
+    return code != exit_code::done ? code : exit_code::file;
   }
+  const std::string &path = u.path;
   // The file as the device would hold it once programmed: the upload's record and patterns,
   // written back into a form as a read-out would write them.
-  DeviceRecord record{};
-  BitPattern p1{}, p2{};
-  int32_t l1 = 0, l2 = 0;
-  if (!upload_view(loaded, path, record, p1, l1, p2, l2)) {
-    return exit_code::file;
-  }
   MemoryForm expected{};
   init_memory_form(expected);
   const ParameterForm want = memory_form(expected);
-  record_to_form(record, want);
-  pattern_to_form(want, 1, p1, l1);
-  pattern_to_form(want, 2, p2, l2);
+  record_to_form(u.record, want);
+  pattern_to_form(want, 1, u.p1, u.l1);
+  pattern_to_form(want, 2, u.p2, u.l2);
 
   MemoryForm device{};
   WorkBuffers buffers{};
@@ -582,21 +550,18 @@ int run_show(const Options &o) {
   if (!o.ports.empty()) {
     return usage_error("show spricht mit keinem Ger\xE4t: --port passt nicht");
   }
-  MemoryForm loaded{};
-  std::string path;
-  if (const int code = load_file(o.arguments[0], loaded, path); code != exit_code::done) {
+  Upload u{};
+  if (const int code = prepare_upload(o.arguments[0], u); code != exit_code::done) {
     return code;
   }
-  const ParameterForm form = memory_form(loaded);
-  DeviceRecord record{};
-  BitPattern p1{}, p2{};
-  int32_t l1 = 0, l2 = 0;
-  const bool fits = upload_view(loaded, path, record, p1, l1, p2, l2);
+  const std::string &path = u.path;
+  const bool fits = u.fits;
+  const ParameterForm form = memory_form(u.loaded);
   std::string checksum;
   UploadFrame frame{};
   if (fits) {
-    checksum = std::to_string(transfer_checksum(record, p1.data(), l1, p2.data(), l2));
-    frame = encode_upload_frame(record, p1, l1, p2, l2);
+    checksum = std::to_string(transfer_checksum(u.record, u.p1.data(), u.l1, u.p2.data(), u.l2));
+    frame = encode_upload_frame(u.record, u.p1, u.l1, u.p2, u.l2);
   }
   if (o.json) {
     std::string json = "{\"file\": " + json_string(path) + ", \"fields\": " + fields_json(form);

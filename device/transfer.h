@@ -49,6 +49,9 @@ struct TransferOutcome {
   std::string port_error;
 };
 
+// The status's name as written above, for logs and machine-readable output.
+const char *transfer_status_name(TransferStatus status);
+
 // "Programmieren": cleans the pattern fields, sends the set-up to the device on the named port
 // and waits for the device to confirm the checksum and complete.
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,

@@ -23,21 +23,6 @@ constexpr double byte_ms = 10.0 * 1000.0 / 9600.0;
 constexpr double pause_ms = 500.0;
 constexpr int rounds = 3;
 
-const char *status_name(TransferStatus status) {
-  switch (status) {
-  case TransferStatus::confirmed:
-    return "confirmed";
-  case TransferStatus::accepted:
-    return "accepted";
-  case TransferStatus::not_completed:
-    return "not completed";
-  case TransferStatus::no_reply:
-    return "no reply";
-  default:
-    return "refused";
-  }
-}
-
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -114,7 +99,7 @@ int main() {
     upload_cpu += s.cpu_ms / rounds;
   }
   std::printf("upload, two 255-bit patterns:    %7.1f ms wall, %6.1f ms CPU (%s)\n", upload_wall,
-              upload_cpu, status_name(last.status));
+              upload_cpu, transfer_status_name(last.status));
   std::printf("  floor on a 9600 baud line:     %7.1f ms (553 bytes out + 500 ms pause)\n",
               553 * byte_ms + pause_ms);
   std::printf("  floor on the pseudo-terminal:  %7.1f ms (the program's bytes take no line time "
@@ -129,7 +114,7 @@ int main() {
   }
   const double last_byte = 559 * byte_ms;
   std::printf("read-out, two 255-bit patterns:  %7.1f ms wall (%s)\n", readout_wall,
-              status_name(last.status));
+              transfer_status_name(last.status));
   std::printf("  its last byte arrives after:   %7.1f ms; wall time %.3f times that (goal: at most "
               "1.05)\n",
               last_byte, readout_wall / last_byte);
@@ -142,7 +127,7 @@ int main() {
     small_wall += measure([&] { last = read_out_device(form, port, buffers); }).wall_ms / rounds;
   }
   std::printf("read-out, two 23-bit patterns:   %7.1f ms wall (%s)\n", small_wall,
-              status_name(last.status));
+              transfer_status_name(last.status));
   std::printf("  floor:                         %7.1f ms (1 byte + 500 ms pause; the 93-byte reply "
               "arrives within it)\n",
               byte_ms + pause_ms);
@@ -160,7 +145,7 @@ int main() {
   std::printf(
       "completion wait of %.0f ms:        %7.1f ms CPU (%.1f%% of one core; goal under 5%%; "
       "%s)\n",
-      wait_wall, wait_cpu, 100.0 * wait_cpu / wait_wall, status_name(last.status));
+      wait_wall, wait_cpu, 100.0 * wait_cpu / wait_wall, transfer_status_name(last.status));
 
   kill(sim, SIGTERM);
   waitpid(sim, nullptr, 0);
