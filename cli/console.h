@@ -13,6 +13,10 @@ void print_error_line(const std::string &text);
 // Bytes to standard output exactly as they are (a pattern file's content).
 void print_bytes(const std::string &bytes);
 
+// The file's full path: the profile functions look for a bare name in the Windows folder, not
+// in the working folder where the operator means it.
+std::string full_path(const std::string &name);
+
 // The serial ports present, one description each: the port's name, and where the system tells
 // one, what it is.
 std::vector<std::string> list_serial_ports();

@@ -60,6 +60,9 @@ void print_bytes(const std::string &bytes) {
   std::fflush(stdout);
 }
 
+// Relative names work as they are here.
+std::string full_path(const std::string &name) { return name; }
+
 std::vector<std::string> list_serial_ports() {
   std::vector<std::string> ports;
   const std::string by_id = "/dev/serial/by-id/";

@@ -41,6 +41,12 @@ void print_bytes(const std::string &bytes) {
   std::fflush(stdout);
 }
 
+std::string full_path(const std::string &name) {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetFullPathNameA(name.c_str(), sizeof path, path, nullptr);
+  return n > 0 && n < sizeof path ? std::string(path, n) : name;
+}
+
 std::vector<std::string> list_serial_ports() {
   // The system's own list: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, a value per port whose data is
   // the port's name and whose name is the driver's device.

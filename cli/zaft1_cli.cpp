@@ -232,7 +232,7 @@ std::string too_long(const std::string &path, int32_t channel, int32_t length) {
 // Loads the file by the rules of "Laden": ".bmu" appended unless the name ends in it. Only a
 // readable file with at least one of the pattern file's sections counts.
 int load_file(const std::string &name, MemoryForm &memory, std::string &path) {
-  path = ensure_pattern_extension(name);
+  path = full_path(ensure_pattern_extension(name));
   switch (inspect_pattern_file(path)) {
   case PatternFileState::missing:
     fail(path + ": Datei nicht gefunden");
@@ -447,7 +447,7 @@ int run_read(const Options &o) {
   int code = code_of(outcome.status);
   std::string path;
   if (code == exit_code::done && !o.output.empty()) {
-    path = ensure_pattern_extension(o.output);
+    path = full_path(ensure_pattern_extension(o.output));
     if (!write_pattern_file(form, path)) {
       fail(path + ": Datei l\xE4sst sich nicht schreiben; nichts wurde ge\xE4ndert");
       code = exit_code::file;
