@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "files/profile.h"
 #include "files/replace_file.h"
-#include "ui/file_dialog.h"
 
 namespace {
 
