@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "files/settings.h"
+#include "ui/texts.h"
 #include "ui/window_events.h"
 
 MainWindow main_window{};
@@ -9,7 +10,6 @@ std::string selected_port;
 namespace {
 
 constexpr const char *window_class_name = "ZaftMainWindow";
-constexpr const char *window_title = " ZAFT-1";
 
 enum class Kind { frame, label, list, number, pattern, button };
 
@@ -41,19 +41,19 @@ struct ControlLayout {
 
 // Indexed by ControlId, which is also the order of creation.
 constexpr ControlLayout controls[control::count] = {
-    {Kind::frame, 10, 10, 480, 170, " Vorgaben "},
-    {Kind::label, 30, 42, 120, 15, "Startbedingung Kanal 1:"},
-    {Kind::label, 30, 67, 120, 15, "Startbedingung Kanal 2:"},
-    {Kind::label, 30, 92, 120, 15, "Startbedingung Dauer:"},
-    {Kind::label, 30, 117, 120, 15, "Verz\xF6gerung Kanal 1:"},
-    {Kind::label, 30, 142, 120, 15, "Verz\xF6gerung Kanal 2:"},
-    {Kind::label, 270, 42, 100, 15, "Dauer '0' Kanal 1:"},
-    {Kind::label, 270, 67, 100, 15, "Dauer '1' Kanal 1:"},
-    {Kind::label, 270, 92, 100, 15, "Dauer '0' Kanal 2:"},
-    {Kind::label, 270, 117, 100, 15, "Dauer '1' Kanal 2:"},
-    {Kind::label, 270, 142, 120, 15, "Durchl\xE4ufe (0=endlos):"},
-    {Kind::frame, 10, 190, 480, 110, " Bitmuster Kanal 1 "},
-    {Kind::frame, 10, 310, 480, 110, " Bitmuster Kanal 2 "},
+    {Kind::frame, 10, 10, 480, 170, ui_text::frame_presets},
+    {Kind::label, 30, 42, 120, 15, ui_text::labels[0]},
+    {Kind::label, 30, 67, 120, 15, ui_text::labels[1]},
+    {Kind::label, 30, 92, 120, 15, ui_text::labels[2]},
+    {Kind::label, 30, 117, 120, 15, ui_text::labels[3]},
+    {Kind::label, 30, 142, 120, 15, ui_text::labels[4]},
+    {Kind::label, 270, 42, 100, 15, ui_text::labels[5]},
+    {Kind::label, 270, 67, 100, 15, ui_text::labels[6]},
+    {Kind::label, 270, 92, 100, 15, ui_text::labels[7]},
+    {Kind::label, 270, 117, 100, 15, ui_text::labels[8]},
+    {Kind::label, 270, 142, 120, 15, ui_text::labels[9]},
+    {Kind::frame, 10, 190, 480, 110, ui_text::frame_pattern_ch1},
+    {Kind::frame, 10, 310, 480, 110, ui_text::frame_pattern_ch2},
     {Kind::list, 170, 40, 40, 100, ""},
     {Kind::list, 170, 65, 40, 100, ""},
     {Kind::number, 170, 90, 70, 20, ""},
@@ -66,8 +66,8 @@ constexpr ControlLayout controls[control::count] = {
     {Kind::number, 390, 140, 70, 20, ""},
     {Kind::pattern, 30, 220, 440, 60, ""},
     {Kind::pattern, 30, 340, 440, 60, ""},
-    {Kind::button, 10, 430, 90, 30, "Programmieren"},
-    {Kind::button, 400, 430, 90, 30, "Auslesen"},
+    {Kind::button, 10, 430, 90, 30, ui_text::program_button},
+    {Kind::button, 400, 430, 90, 30, ui_text::readout_button},
 };
 
 constexpr int32_t number_limit = 5;
@@ -146,17 +146,18 @@ HMENU create_menu_bar() {
     return nullptr;
   }
   HMENU patterns = CreatePopupMenu();
-  AppendMenuA(patterns, MF_STRING, menu_command::load, "Laden");
-  AppendMenuA(patterns, MF_STRING, menu_command::save, "Speichern");
+  AppendMenuA(patterns, MF_STRING, menu_command::load, ui_text::menu_load);
+  AppendMenuA(patterns, MF_STRING, menu_command::save, ui_text::menu_save);
   AppendMenuA(patterns, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(patterns, MF_STRING, menu_command::quit, "Programm beenden");
-  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(patterns), "Bitmuster");
+  AppendMenuA(patterns, MF_STRING, menu_command::quit, ui_text::menu_quit);
+  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(patterns),
+              ui_text::menu_patterns);
   HMENU ports = CreatePopupMenu();
   for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
     AppendMenuA(ports, MF_STRING, static_cast<UINT_PTR>(c),
                 port_names[static_cast<size_t>(c - menu_command::com1)]);
   }
-  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(ports), "Schnittstelle");
+  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(ports), ui_text::menu_port);
   return bar;
 }
 
@@ -177,7 +178,7 @@ bool create_main_window() {
   RECT outer{0, 0, client_width, client_height};
   AdjustWindowRect(&outer, window_style, FALSE);
   main_window.window = CreateWindowExA(
-      0, window_class_name, window_title, window_style, window_left, window_top,
+      0, window_class_name, ui_text::window_title, window_style, window_left, window_top,
       outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
   if (main_window.window == nullptr) {
     return false;
