@@ -1,11 +1,14 @@
 // Drives a running zaft1.exe from outside its process, the way an operator would: mouse clicks on
 // the buttons, the keyboard for Tab and typing, the menu commands, the real file dialogs and
 // message boxes. Run under Wine with the simulator attached as COM1:
-//   operator_driver.exe PROGRAM WORKDIR UPLOAD_LOG
+//   operator_driver.exe PROGRAM WORKDIR UPLOAD_LOG DEVICE_CONTROL
 // PROGRAM is zaft1.exe (its folder must not hold a zaft1.ini yet), WORKDIR a folder for the
-// pattern file, UPLOAD_LOG the simulator's log of the bytes it received.
+// pattern file, UPLOAD_LOG the simulator's log of the bytes it received, DEVICE_CONTROL the file
+// from which the simulator takes its faults at the start of every exchange.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -122,7 +125,8 @@ void expect_box(const char *title, const std::string &text, bool icon, const std
   check(!IsWindow(box), what + ": box closed by OK");
 }
 
-void send_key(WORD key, bool shift = false, WORD modifier = 0) {
+// Presses and releases the key, with Shift and the modifier held around it when given.
+void press_key(WORD key, bool shift = false, WORD modifier = 0) {
   std::vector<INPUT> inputs;
   auto add = [&](WORD vk, DWORD flags) {
     INPUT in{};
@@ -146,6 +150,10 @@ void send_key(WORD key, bool shift = false, WORD modifier = 0) {
     add(VK_SHIFT, KEYEVENTF_KEYUP);
   }
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void send_key(WORD key, bool shift = false, WORD modifier = 0) {
+  press_key(key, shift, modifier);
   pause(150);
 }
 
@@ -156,17 +164,26 @@ void type_text(const char *text) {
   }
 }
 
-void click(HWND window) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  pause(100);
+// The left button pressed and released where the cursor stands.
+void press_mouse() {
   INPUT in[2] = {};
   in[0].type = INPUT_MOUSE;
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].type = INPUT_MOUSE;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
+}
+
+void point_at(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  pause(100);
+}
+
+void click(HWND window) {
+  point_at(window);
+  press_mouse();
   pause(200);
 }
 
@@ -214,6 +231,60 @@ std::vector<unsigned char> initial_frame() {
   return frame;
 }
 
+std::string device_control;
+
+// The simulator's faults for the exchanges that follow.
+void set_device_faults(const char *faults) {
+  std::ofstream(device_control, std::ios::binary | std::ios::trunc) << faults;
+}
+
+// Waits up to ms for the file to grow beyond size bytes.
+bool grows(const std::string &path, size_t size, DWORD ms) {
+  for (DWORD waited = 0; waited <= ms; waited += 5) {
+    if (read_bytes(path).size() > size) {
+      return true;
+    }
+    Sleep(5);
+  }
+  return false;
+}
+
+// The operator presses a button of a device exchange and, while the program waits for the silent
+// device, gives the input again; the program takes no input then, and what the platform queued
+// meanwhile must not start a second exchange afterwards. So the device receives one frame.
+void input_during_silent_exchange(int button, bool again_by_key,
+                                  const std::vector<unsigned char> &frame,
+                                  const std::string &upload_log, const std::string &what) {
+  set_device_faults("silent");
+  const size_t before = read_bytes(upload_log).size();
+  point_at(control(button));
+  press_mouse();
+  const bool started = grows(upload_log, before, 3000);
+  check(started, what + ": the first press starts an exchange");
+  const DWORD seen = GetTickCount();
+  if (again_by_key) {
+    // The pressed button has the focus, and Space presses it.
+    press_key(VK_SPACE);
+  } else {
+    press_mouse();
+  }
+  // The program waits 500 ms after the frame before it looks at the reply; the input must come
+  // inside that wait, or the test says nothing.
+  check(started && GetTickCount() - seen < 200,
+        what + ": the second press came while the program waited for the device");
+  // Long enough for a second exchange to start and send; then until the program answers again.
+  pause(1500);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(main_window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+  const std::vector<unsigned char> after = read_bytes(upload_log);
+  const std::vector<unsigned char> sent_bytes(
+      after.begin() + static_cast<std::ptrdiff_t>(std::min(before, after.size())), after.end());
+  check(sent_bytes == frame, what + ": the device received exactly one frame (" +
+                                 std::to_string(frame.size()) + " bytes expected, got " +
+                                 std::to_string(sent_bytes.size()) + ")");
+  set_device_faults("none");
+}
+
 // Fills in the file dialog of that title with a name and accepts it.
 void choose_file(const char *title, const std::string &name, const std::string &what) {
   HWND dialog = wait_dialog(title, 8000);
@@ -250,13 +321,14 @@ std::string folder_of(const std::string &path) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: operator_driver PROGRAM WORKDIR UPLOAD_LOG\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: operator_driver PROGRAM WORKDIR UPLOAD_LOG DEVICE_CONTROL\n");
     return 2;
   }
   const std::string program = argv[1];
   const std::string workdir = argv[2];
   const std::string upload_log = argv[3];
+  device_control = argv[4];
   const std::string ini = folder_of(program) + "zaft1.ini";
 
   STARTUPINFOA startup{};
@@ -301,6 +373,11 @@ int main(int argc, char **argv) {
   expect_box("Info", "Bitmuster wurden auf das Ger\xE4t geladen !     ", true, "upload");
   check(soon([&] { return read_bytes(upload_log) == initial_frame(); }),
         "the simulator received the 89-byte upload frame of the initial set-up");
+
+  // Input given while an exchange waits for the device is not replayed afterwards.
+  input_during_silent_exchange(25, false, initial_frame(), upload_log,
+                               "two clicks on \"Programmieren\"");
+  input_during_silent_exchange(26, true, {0xCD}, upload_log, "\"Auslesen\" clicked, then Space");
 
   // The operator types: a number field selects all on focus, a pattern field keeps 0 and 1 only.
   click(control(15));
