@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// The key's value, at most 254 characters; the empty text when the file, section or key is
-// missing or the value is empty.
+// The key's value, at most 255 characters (as many as a pattern field takes; a longer value is
+// cut); the empty text when the file, section or key is missing or the value is empty.
 std::string read_profile_string(const std::string &section, const std::string &key,
                                 const std::string &file);
 // A key of spaces only deletes the section; otherwise a value of spaces only deletes the key;

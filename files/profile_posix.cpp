@@ -1,7 +1,21 @@
-// INI-form files where the platform has no profile functions. It gives the results the
-// Windows profile functions give the callers: names matched without regard to letter case,
-// blanks around names and values not part of them, the first of two equal keys found, a file
-// never created by a read, and files written with CR LF line ends.
+// INI-form files where the platform has no profile functions. It takes every line as the
+// Windows profile functions do (as Wine shows them), so that a file reads alike on both:
+// - a line ends at CR LF, LF or a lone CR; tab, LF, VT, FF, CR, ^Z and space count as blanks
+//   around lines, names and values;
+// - a section line starts with "[" and has a "]": its name lies between the "[" and the
+//   line's last "]"; a "[" line without "]" is a key line of the section before it;
+// - any other line that is not blank is a key, comment lines too: the name up to the first "=",
+//   the value behind it; a line without "=" is a key without a value, which reads empty;
+// - names and values end at their first zero byte, and names match without regard to the
+//   letter case of A to Z only;
+// - the lines before the first section line form a section with the empty name, which a blank
+//   section name finds before any section line of a blank name;
+// - the first section of a name and the first key of that name in it are read and set;
+//   quotes around a value are not part of it;
+// - a delete takes the names as given, blanks included, and removes the first line of the key
+//   in any section of that name, or the first section of that name.
+// A read never creates the file. A write changes only the lines it must and writes CR LF line
+// ends (Wine writes the whole file anew, which a few odd files do not survive unchanged).
 #include "files/profile.h"
 
 #include <cerrno>
@@ -13,22 +27,47 @@
 
 namespace {
 
-constexpr size_t max_value_length = 254;
+// As many characters as a pattern field takes.
+constexpr size_t max_value_length = 255;
+
+bool is_blank(char c) { return (c >= '\t' && c <= '\r') || c == '\x1a' || c == ' '; }
 
 std::string strip_blanks(const std::string &t) {
   size_t begin = 0;
   size_t end = t.size();
-  while (begin < end && (t[begin] == ' ' || t[begin] == '\t')) {
+  while (begin < end && is_blank(t[begin])) {
     ++begin;
   }
-  while (end > begin && (t[end - 1] == ' ' || t[end - 1] == '\t')) {
+  while (end > begin && is_blank(t[end - 1])) {
     --end;
   }
   return t.substr(begin, end - begin);
 }
 
+// A text ends at its first zero byte.
+std::string up_to_zero(const std::string &t) { return std::string(t.c_str()); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool same_name(const std::string &a, const std::string &b) {
-  return text_lower(strip_blanks(a)) == text_lower(strip_blanks(b));
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A name that the caller looks for: blanks around it are not part of it. Deletes take the name
+// as it is.
+enum class Match { looked_up, exact };
+
+std::string wanted_name(const std::string &name, Match match) {
+  const std::string t = up_to_zero(name);
+  return match == Match::looked_up ? strip_blanks(t) : t;
 }
 
 enum class FileState { missing, unreadable, read };
@@ -51,16 +90,15 @@ FileState read_lines(const std::string &file, std::vector<std::string> &lines) {
   }
   size_t start = 0;
   while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    const size_t next = end == std::string::npos ? content.size() : end + 1;
-    if (end == std::string::npos) {
-      end = content.size();
-    }
-    if (end > start && content[end - 1] == '\r') {
-      --end;
+    size_t end = start;
+    while (end < content.size() && content[end] != '\n' && content[end] != '\r') {
+      ++end;
     }
     lines.push_back(content.substr(start, end - start));
-    start = next;
+    start = end + 1;
+    if (end + 1 < content.size() && content[end] == '\r' && content[end + 1] == '\n') {
+      ++start;
+    }
   }
   return FileState::read;
 }
@@ -80,54 +118,86 @@ void write_lines(const std::string &file, const std::vector<std::string> &lines)
 // A section line gives its name; other lines give false.
 bool section_name(const std::string &line, std::string &name) {
   const std::string t = strip_blanks(line);
-  if (t.empty() || t[0] != '[') {
+  const size_t close = t.rfind(']');
+  if (t.empty() || t[0] != '[' || close == std::string::npos) {
     return false;
   }
-  const size_t close = t.find(']');
-  name = t.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  name = up_to_zero(strip_blanks(t.substr(1, close - 1)));
   return true;
 }
 
-// A key line (name "=" value, not a comment) gives its name and value.
+// A key line gives its name and value; section lines and blank lines give false.
 bool key_line(const std::string &line, std::string &name, std::string &value) {
-  const size_t eq = line.find('=');
-  const std::string t = strip_blanks(line);
-  if (eq == std::string::npos || t.empty() || t[0] == ';' || t[0] == '[') {
+  std::string section;
+  if (strip_blanks(line).empty() || section_name(line, section)) {
     return false;
   }
-  name = line.substr(0, eq);
-  value = strip_blanks(line.substr(eq + 1));
+  const size_t eq = line.find('=');
+  name = up_to_zero(strip_blanks(line.substr(0, eq)));
+  value = eq == std::string::npos ? std::string() : up_to_zero(strip_blanks(line.substr(eq + 1)));
   return true;
 }
 
-// The lines [begin, end) of the first section of that name; false when there is none.
-bool find_section(const std::vector<std::string> &lines, const std::string &section, size_t &begin,
-                  size_t &end) {
+// One section's lines: [start, end), its key lines from keys on. The lines before the first
+// section line form the section with the empty name, which has no section line.
+struct Section {
+  std::string name;
+  size_t start, keys, end;
+};
+
+std::vector<Section> sections_of(const std::vector<std::string> &lines) {
+  std::vector<Section> all{{std::string(), 0, 0, lines.size()}};
   std::string name;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (section_name(lines[i], name) && same_name(name, section)) {
-      begin = i;
-      end = i + 1;
-      while (end < lines.size() && !section_name(lines[end], name)) {
-        ++end;
-      }
-      return true;
+    if (section_name(lines[i], name)) {
+      all.back().end = i;
+      all.push_back(Section{name, i, i + 1, lines.size()});
     }
   }
-  return false;
+  return all;
 }
 
-// The line of the first key of that name in [begin, end); end when there is none.
-size_t find_key(const std::vector<std::string> &lines, size_t begin, size_t end,
-                const std::string &key) {
+// The first section of that name; nullptr when there is none.
+const Section *find_section(const std::vector<Section> &all, const std::string &section,
+                            Match match) {
+  const std::string wanted = wanted_name(section, match);
+  for (const Section &s : all) {
+    if (same_name(s.name, wanted)) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// The line of the first key of that name in the section; its end when there is none.
+size_t find_key(const std::vector<std::string> &lines, const Section &in, const std::string &key,
+                Match match) {
+  const std::string wanted = wanted_name(key, match);
   std::string name;
   std::string value;
-  for (size_t i = begin; i < end; ++i) {
-    if (key_line(lines[i], name, value) && same_name(name, key)) {
+  for (size_t i = in.keys; i < in.end; ++i) {
+    if (key_line(lines[i], name, value) && same_name(name, wanted)) {
       return i;
     }
   }
-  return end;
+  return in.end;
+}
+
+// Quotes around a value are dropped after it is cut to the buffer of 255 characters and its
+// terminating zero, so a quoted value that just fills the buffer loses its last character.
+std::string value_as_read(const std::string &value) {
+  std::string v = value;
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
+    const size_t quoted = v.size() - 1; // the closing quote included
+    v = v.substr(1, max_value_length);
+    if (quoted <= max_value_length + 1) {
+      v.pop_back();
+    }
+  } else if (v.size() > max_value_length) {
+    v.resize(max_value_length);
+  }
+  // The Windows realisation cannot tell a quoted single blank from a missing key.
+  return v == " " ? std::string() : v;
 }
 
 } // namespace
@@ -138,21 +208,19 @@ std::string read_profile_string(const std::string &section, const std::string &k
   if (read_lines(file, lines) != FileState::read) {
     return std::string();
   }
-  size_t begin = 0;
-  size_t end = 0;
-  if (!find_section(lines, section, begin, end)) {
+  const std::vector<Section> all = sections_of(lines);
+  const Section *in = find_section(all, section, Match::looked_up);
+  if (in == nullptr) {
     return std::string();
   }
-  const size_t at = find_key(lines, begin + 1, end, key);
-  if (at == end) {
+  const size_t at = find_key(lines, *in, key, Match::looked_up);
+  if (at == in->end) {
     return std::string();
   }
   std::string name;
   std::string value;
   key_line(lines[at], name, value);
-  // A text ends at its first zero byte.
-  value = std::string(value.c_str());
-  return value.size() > max_value_length ? value.substr(0, max_value_length) : value;
+  return value_as_read(value);
 }
 
 void write_profile_string(const std::string &section, const std::string &key,
@@ -163,39 +231,44 @@ void write_profile_string(const std::string &section, const std::string &key,
     // Rewriting it would lose what cannot be read; a refused write changes nothing.
     return;
   }
-  const bool exists = state == FileState::read;
-  size_t begin = 0;
-  size_t end = 0;
-  const bool found = exists && find_section(lines, section, begin, end);
+  const std::vector<Section> all = sections_of(lines);
   if (text_trim(key).empty()) {
-    if (found) {
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
-                  lines.begin() + static_cast<std::ptrdiff_t>(end));
+    const Section *in = find_section(all, section, Match::exact);
+    if (in != nullptr && in->end > in->start) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(in->start),
+                  lines.begin() + static_cast<std::ptrdiff_t>(in->end));
       write_lines(file, lines);
     }
     return;
   }
-  const size_t at = found ? find_key(lines, begin + 1, end, key) : end;
   if (text_trim(value).empty()) {
-    if (found && at != end) {
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-      write_lines(file, lines);
+    // The first line of the key in any section of that name, not only in the first one.
+    const std::string wanted = wanted_name(section, Match::exact);
+    for (const Section &in : all) {
+      const size_t at =
+          same_name(in.name, wanted) ? find_key(lines, in, key, Match::exact) : in.end;
+      if (at != in.end) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        write_lines(file, lines);
+        return;
+      }
     }
     return;
   }
-  if (found && at != end) {
+  const Section *in = find_section(all, section, Match::looked_up);
+  if (in == nullptr) {
+    lines.push_back("[" + section + "]");
+    lines.push_back(key + "=" + value);
+  } else if (const size_t at = find_key(lines, *in, key, Match::looked_up); at != in->end) {
     // The stored spelling of the name stays, as the Windows profile functions keep it.
     lines[at] = lines[at].substr(0, lines[at].find('=')) + "=" + value;
-  } else if (found) {
+  } else {
     // Behind the section's last line that is not blank.
-    size_t insert = end;
-    while (insert > begin + 1 && strip_blanks(lines[insert - 1]).empty()) {
+    size_t insert = in->end;
+    while (insert > in->keys && strip_blanks(lines[insert - 1]).empty()) {
       --insert;
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), key + "=" + value);
-  } else {
-    lines.push_back("[" + section + "]");
-    lines.push_back(key + "=" + value);
   }
   write_lines(file, lines);
 }

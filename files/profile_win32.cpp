@@ -6,16 +6,17 @@
 
 std::string read_profile_string(const std::string &section, const std::string &key,
                                 const std::string &file) {
-  // 255 blanks as the default and as the buffer: the profile call strips a default's trailing
-  // blanks, so a missing key gives the empty text and the count 0. The size 255 includes the
-  // terminating zero, which leaves at most 254 characters.
-  std::string work = text_spaces(255);
-  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), work.c_str(), work.data(),
-                                           255, file.c_str());
-  std::string value = text_left(work, static_cast<int32_t>(n));
+  // 255 blanks as the default: the profile call strips a default's trailing blanks, so a missing
+  // key gives the empty text and the count 0. The buffer takes 255 characters, as many as a
+  // pattern field, and the terminating zero.
+  const std::string blanks = text_spaces(255);
+  char buffer[256];
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), blanks.c_str(), buffer,
+                                           sizeof buffer, file.c_str());
+  std::string value = text_left(buffer, static_cast<int32_t>(n));
   // Wine keeps the first character of a default made of blanks and returns " " with the count 1.
-  // A stored value is never a lone blank (blanks around values are not part of them), so this
-  // is the missing key.
+  // A stored value reads as a lone blank only when written in quotes (blanks around values are
+  // not part of them), so this is taken for the missing key.
   if (value == " ") {
     value.clear();
   }

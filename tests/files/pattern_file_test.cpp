@@ -94,8 +94,9 @@ TEST_F(PatternFileTest, OddValuesSurviveASaveAndLoad) {
   EXPECT_EQ(get_field_text(loaded, control::delay_ch1), "");
   EXPECT_EQ(get_field_text(loaded, control::delay_ch2), "2147483648");
   EXPECT_EQ(get_field_text(loaded, control::run_count), "12x");
-  EXPECT_EQ(get_field_text(loaded, control::pattern_ch1), std::string(254, '1'));
-  EXPECT_EQ(get_field_text(loaded, control::pattern_ch2), std::string(254, '0'));
+  // A full pattern comes back whole, a longer one as much of it as the field takes.
+  EXPECT_EQ(get_field_text(loaded, control::pattern_ch1), std::string(255, '1'));
+  EXPECT_EQ(get_field_text(loaded, control::pattern_ch2), std::string(255, '0'));
 }
 
 TEST_F(PatternFileTest, ALoadSeesTheFileAsLastSaved) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "files/profile.h"
 #include "tests/files/temp_folder.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct Write {
   const char *section, *key, *value;
@@ -27,6 +30,7 @@ struct Case {
 };
 
 const std::string long_value(300, '7');
+const std::string full_pattern(255, '1');
 
 const Case cases[] = {
     {"missing file reads empty and is not created",
@@ -47,13 +51,19 @@ const Case cases[] = {
      {{"A", "k", ""}},
      true,
      nullptr},
-    {"long values are cut to 254 characters",
-     ("[A]\r\nlong=" + long_value + "\r\nexact=" + std::string(254, '1') +
-      "\r\nover=" + std::string(255, '1') + "\r\n"),
+    {"values are cut to 255 characters",
+     ("[A]\r\nlong=" + long_value + "\r\nexact=" + std::string(255, '1') +
+      "\r\nover=" + std::string(256, '1') + "\r\n"),
      {},
-     {{"A", "long", std::string(254, '7')},
-      {"A", "exact", std::string(254, '1')},
-      {"A", "over", std::string(254, '1')}},
+     {{"A", "long", std::string(255, '7')},
+      {"A", "exact", std::string(255, '1')},
+      {"A", "over", std::string(255, '1')}},
+     true,
+     nullptr},
+    {"a value of 255 characters is set and read back whole",
+     std::nullopt,
+     {{"Bitmuster", "Kanal1", full_pattern.c_str()}, {"Bitmuster", "Kanal2", long_value.c_str()}},
+     {{"Bitmuster", "Kanal1", full_pattern}, {"Bitmuster", "Kanal2", std::string(255, '7')}},
      true,
      nullptr},
     {"names match without regard to letter case",
@@ -115,6 +125,103 @@ const Case cases[] = {
      std::nullopt,
      {{"A", "k", "0101 x"}},
      {{"A", "k", "0101 x"}},
+     true,
+     nullptr},
+    // Lines out of the usual form read as the Windows profile functions read them.
+    {"a [ line without ] is a key of the section before it",
+     "[A]\r\n[B\r\nk=1\r\nk=2\r\n[C=3\r\n",
+     {{"B", "k", "5"}, {"B", "k", ""}},
+     {{"B", "k", ""}, {"A", "k", "1"}, {"A", "[B", ""}, {"A", "[C", "3"}},
+     true,
+     "[A]\r\n[B\r\nk=1\r\nk=2\r\n[C=3\r\n[B]\r\n"},
+    {"a section name lies between the [ and the line's last ]",
+     "[A]x\r\nk=1\r\n[B]c]\r\nk=2\r\n[ C\t]\r\nk=3\r\n[x]=5\r\nk=4\r\n",
+     {},
+     {{"A", "k", "1"}, {"B]c", "k", "2"}, {"B", "k", ""}, {"C", "k", "3"}, {"x", "k", "4"}},
+     true,
+     nullptr},
+    {"comment lines are keys, a line without = a key without a value",
+     "[A]\r\n;k=1\r\n#j=2\r\nk\r\nk=3\r\nj\r\n",
+     {{"A", "j", "4"}},
+     {{"A", ";k", "1"}, {"A", "#j", "2"}, {"A", "k", ""}, {"A", "j", "4"}},
+     true,
+     "[A]\r\n;k=1\r\n#j=2\r\nk\r\nk=3\r\nj=4\r\n"},
+    {"of a key given twice the first is read and set",
+     "[A]\r\nk=1\r\nK=2\r\n[B]\r\nk=3\r\nk=4\r\n",
+     {{"B", "k", "5"}},
+     {{"A", "k", "1"}, {"B", "k", "5"}},
+     true,
+     "[A]\r\nk=1\r\nK=2\r\n[B]\r\nk=5\r\nk=4\r\n"},
+    {"a delete takes only the first line of a key given twice",
+     "[A]\r\nk=1\r\nK=2\r\n[B]\r\nk=3\r\nk=4\r\nk=5\r\n",
+     {{"A", "k", ""}, {"B", "k", ""}, {"B", "k", ""}},
+     {{"A", "k", "2"}, {"B", "k", "5"}},
+     true,
+     "[A]\r\nK=2\r\n[B]\r\nk=5\r\n"},
+    {"only the first section of a name is read, a delete finds a key in a later one",
+     "[A]\r\nk=1\r\n[a]\r\nj=2\r\n",
+     {{"A", "j", ""}, {"A", " ", "x"}},
+     {{"A", "j", ""}, {"A", "k", ""}},
+     true,
+     "[a]\r\n"},
+    {"a set looks its names up without blanks around them, a delete takes them as they are",
+     "k=0\r\n[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\n",
+     {{" a ", "\tK ", "5"},
+      {" A ", "k", ""},
+      {"A", " j ", ""},
+      {" B ", "  ", "x"},
+      {" ", "  ", "x"},
+      {"b", "K", ""}},
+     {{"A", "k", "5"}, {"A", "j", "2"}, {"B", "k", ""}, {"", "k", "0"}},
+     true,
+     "k=0\r\n[A]\r\nk=5\r\nj=2\r\n[B]\r\n"},
+    {"a blank section name finds the lines before the first section line",
+     "k=0\r\n=1\r\n[A]\r\n=5\r\nk=1\r\n[]\r\nj=2\r\n[ ]\r\ni=3\r\n",
+     {},
+     {{" ", "k", "0"},
+      {"", "k", "0"},
+      {"", " ", "1"},
+      {"A", "", "5"},
+      {" ", "j", ""},
+      {"", "i", ""},
+      {"A", "j", ""}},
+     true,
+     nullptr},
+    {"a key set under a blank section name goes before the first section line",
+     "k=0\r\n[A]\r\nk=1\r\n",
+     {{" ", "m", "4"}},
+     {{"", "m", "4"}, {"A", "m", ""}},
+     true,
+     "k=0\r\nm=4\r\n[A]\r\nk=1\r\n"},
+    {"a lone CR ends a line; tab to CR, ^Z and space are blanks",
+     "[A]\rk=1\r\x0bj\x0c=\x1a 2\x0b\r\n\xA0i=3\r\n",
+     {},
+     {{"A", "k", "1"}, {"A", "j", "2"}, {"A", "i", ""}, {"A", "\xA0i", "3"}},
+     true,
+     nullptr},
+    {"names and values end at their first zero byte",
+     "[A\0x]\r\nk\0y=1\0z\r\n"s,
+     {},
+     {{"A", "k", "1"}},
+     true,
+     nullptr},
+    {"letters other than A to Z match only in the same case",
+     "[\xC4]\r\nk=1\r\n",
+     {},
+     {{"\xE4", "k", ""}, {"\xC4", "K", "1"}},
+     true,
+     nullptr},
+    {"quotes around a value are not part of it",
+     "[A]\r\nk=\"x\"\r\nj= 'y' \r\ni=\"z\r\nh=\" \"\r\ng=\"a\"b\"\r\nf=\"" + full_pattern +
+         "\"\r\n",
+     {},
+     {{"A", "k", "x"},
+      {"A", "j", "y"},
+      {"A", "i", "\"z"},
+      {"A", "h", ""},
+      {"A", "g", "a\"b"},
+      // Cut to 255 characters with the closing quote, which is then dropped.
+      {"A", "f", std::string(254, '1')}},
      true,
      nullptr},
 };
