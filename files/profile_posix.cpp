@@ -275,24 +275,25 @@ void write_profile_string(const std::string &section, const std::string &key,
 
 bool profile_has_section(const std::string &section, const std::string &file) {
   std::vector<std::string> lines;
-  size_t begin = 0;
-  size_t end = 0;
-  return read_lines(file, lines) == FileState::read && find_section(lines, section, begin, end);
+  return read_lines(file, lines) == FileState::read &&
+         find_section(sections_of(lines), section, Match::looked_up) != nullptr;
 }
 
 int32_t profile_value_length(const std::string &section, const std::string &key,
                              const std::string &file) {
   std::vector<std::string> lines;
-  size_t begin = 0;
-  size_t end = 0;
-  if (read_lines(file, lines) != FileState::read || !find_section(lines, section, begin, end)) {
+  if (read_lines(file, lines) != FileState::read) {
     return 0;
   }
-  const size_t at = find_key(lines, begin + 1, end, key);
+  const std::vector<Section> all = sections_of(lines);
+  const Section *in = find_section(all, section, Match::looked_up);
+  const size_t at = in == nullptr ? 0 : find_key(lines, *in, key, Match::looked_up);
   std::string name;
   std::string value;
-  if (at == end || !key_line(lines[at], name, value)) {
+  if (in == nullptr || at == in->end || !key_line(lines[at], name, value)) {
     return 0;
   }
-  return static_cast<int32_t>(std::string(value.c_str()).size());
+  const bool quoted =
+      value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
+  return static_cast<int32_t>(quoted ? value.size() - 2 : value.size());
 }

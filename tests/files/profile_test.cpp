@@ -249,6 +249,25 @@ TEST(ProfileFile, ReadsAndWritesAsTheCallersRelyOn) {
   }
 }
 
+// For callers that must tell a file's sections and a value's whole length, beyond what a read
+// gives back.
+TEST(ProfileFile, SectionsAndWholeValueLengths) {
+  TempFolder folder;
+  const std::string file = folder.file("test.ini");
+  EXPECT_FALSE(profile_has_section("A", file)) << "no file";
+  EXPECT_EQ(profile_value_length("A", "k", file), 0);
+  write_bytes(file,
+              "k0=1\r\n[A]\r\nlong=" + std::string(300, '1') + "\r\nq=\"12\"\r\nempty=\r\n[B\r\n");
+  EXPECT_TRUE(profile_has_section("A", file));
+  EXPECT_TRUE(profile_has_section("a", file)) << "letter case aside";
+  EXPECT_FALSE(profile_has_section("B", file)) << "a line without ] is no section";
+  EXPECT_FALSE(profile_has_section("C", file));
+  EXPECT_EQ(profile_value_length("A", "long", file), 300);
+  EXPECT_EQ(profile_value_length("A", "q", file), 2) << "quotes are not part of it";
+  EXPECT_EQ(profile_value_length("A", "empty", file), 0);
+  EXPECT_EQ(profile_value_length("A", "none", file), 0);
+}
+
 TEST(ProfileFile, WriteIntoAMissingFolderChangesNothing) {
   TempFolder folder;
   const std::string file = folder.file("absent/test.ini");
