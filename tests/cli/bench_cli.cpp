@@ -1,0 +1,181 @@
+// zaft1-cli started as a process, as a script starts it, against simulators on pseudo-terminals:
+// programming three devices with one command beside programming one, and the time from the
+// process's start until the device receives its first byte.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int rounds = 5;
+constexpr int start_rounds = 20;
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Starts the program with its output into the files (or /dev/null); gives its process id.
+pid_t spawn(const std::vector<std::string> &args, const char *out = "/dev/null",
+            const char *err = "/dev/null") {
+  std::vector<char *> argv;
+  for (const std::string &a : args) {
+    argv.push_back(const_cast<char *>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (o < 0 || e < 0 || in < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) {
+      _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int finish(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+off_t file_size(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Sim {
+  std::string port, log;
+  pid_t pid;
+};
+
+Sim start_sim(const std::string &dir, int n) {
+  const std::string port = dir + "/port" + std::to_string(n);
+  const std::string log = dir + "/received" + std::to_string(n);
+  const pid_t pid =
+      spawn({ZAFT_SIM_PROGRAM, "--link", port, "--log", log, "--fault", "none"}, "/dev/null");
+  struct stat st {};
+  for (int i = 0; i < 500 && lstat(port.c_str(), &st) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Sim{port, log, pid};
+}
+
+} // namespace
+
+int main() {
+  char dir_template[] = "/tmp/zaft1-bench-cli-XXXXXX";
+  const char *made = mkdtemp(dir_template);
+  if (made == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = made;
+  std::vector<Sim> sims;
+  for (int n = 1; n <= 3; ++n) {
+    sims.push_back(start_sim(dir, n));
+  }
+
+  // Two patterns of 254 bits, the longest that a pattern file's value loads whole: an upload of
+  // 551 bytes.
+  const std::string file = dir + "/full.bmu";
+  std::string alternating;
+  for (int i = 0; i < 254; ++i) {
+    alternating += i % 2 == 0 ? '1' : '0';
+  }
+  std::ofstream(file, std::ios::binary)
+      << "[Startbedingung]\r\nKanal1=0\r\nKanal2=0\r\nDauer=1000\r\n[Verzoegerung]\r\nKanal1=0\r\n"
+         "Kanal2=0\r\n[Dauer]\r\nKanal1_0=250\r\nKanal1_1=250\r\nKanal2_0=250\r\nKanal2_1=250\r\n"
+         "[Durchlaeufe]\r\nAnzahl=0\r\n[Bitmuster]\r\nKanal1="
+      << std::string(254, '1') << "\r\nKanal2=" << alternating << "\r\n";
+
+  auto program = [&](int devices) {
+    std::vector<std::string> args = {ZAFT_CLI_PROGRAM, "program", file};
+    for (int i = 0; i < devices; ++i) {
+      args.insert(args.end(), {"--port", sims[static_cast<size_t>(i)].port});
+    }
+    std::vector<double> walls;
+    int code = 0;
+    for (int r = 0; r < rounds; ++r) {
+      const auto t0 = Clock::now();
+      code = std::max(code, finish(spawn(args)));
+      walls.push_back(ms_since(t0));
+    }
+    return std::pair{median(walls), code};
+  };
+  const auto [one, one_code] = program(1);
+  const auto [three, three_code] = program(3);
+  std::printf("program, two 254-bit patterns, whole process (median of %d):\n", rounds);
+  std::printf("  one device:                 %7.1f ms wall (exit %d)\n", one, one_code);
+  std::printf("  three devices side by side: %7.1f ms wall (exit %d)\n", three, three_code);
+  std::printf("  ratio:                      %7.3f (goal: at most 1.1)\n", three / one);
+
+  // From the process's start to the first byte in the simulator's log, for a read-out (one
+  // byte out, sent right after the port opens) and an upload (the file loaded first).
+  auto first_byte = [&](const std::vector<std::string> &args) {
+    std::vector<double> times;
+    for (int r = 0; r < start_rounds; ++r) {
+      const off_t before = file_size(sims[0].log);
+      const auto t0 = Clock::now();
+      const pid_t pid = spawn(args);
+      double t = -1;
+      while (ms_since(t0) < 5000) {
+        if (file_size(sims[0].log) > before) {
+          t = ms_since(t0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+      finish(pid);
+      times.push_back(t);
+    }
+    return std::pair{median(times), *std::min_element(times.begin(), times.end())};
+  };
+  const auto [read_median, read_min] =
+      first_byte({ZAFT_CLI_PROGRAM, "read", "--port", sims[0].port});
+  const auto [program_median, program_min] =
+      first_byte({ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port});
+  std::printf("start-up to the first byte received (median and least of %d):\n", start_rounds);
+  std::printf("  read:                       %7.2f ms, least %.2f ms\n", read_median, read_min);
+  std::printf("  program:                    %7.2f ms, least %.2f ms\n", program_median,
+              program_min);
+
+  // The program's own view: --trace counts from the options being read to the first write.
+  const std::string err = dir + "/trace";
+  finish(spawn({ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port, "--trace"}, "/dev/null",
+               err.c_str()));
+  std::ifstream trace(err);
+  double traced = -1;
+  trace >> traced;
+  std::printf("  program, first write in its --trace: %.1f ms after main began tracing\n", traced);
+
+  for (const Sim &s : sims) {
+    kill(s.pid, SIGTERM);
+    finish(s.pid);
+    unlink(s.log.c_str());
+  }
+  unlink(file.c_str());
+  unlink(err.c_str());
+  rmdir(dir.c_str());
+  return 0;
+}

@@ -1,0 +1,40 @@
+// What the command-line tests need around the program: running it as a user's script would, as
+// a process of its own in a folder of the test, and the simulators that tools/sim-run started
+// beside the test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  int exit_code; // -1 when the process did not end by itself within the time limit
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with these arguments in the folder, standard input empty and its output
+// caught in files: under Wine a pipe can be held open by Wine's services long after the
+// program ended.
+ProcessResult run_process(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &folder);
+
+// The command line of this build, as this system names files.
+std::string cli_program();
+
+// A Linux path as this program opens it: Wine shows the root as drive Z:.
+std::string local_path(const std::string &path);
+
+// One simulator that tools/sim-run started; suffix is the one given to its --suffix.
+struct Simulator {
+  std::string port; // as the command line takes it: "COM110" under Wine, a path natively
+  std::string control;
+  std::string log;
+  std::string line_log;
+};
+Simulator simulator(const std::string &suffix = "");
+// The faults of the simulator's next exchanges ("none" to behave).
+void set_faults(const Simulator &sim, const std::string &faults);
+// Every byte the simulator received since it started.
+std::string received(const Simulator &sim);
+// Its findings about wrongly set line settings, one line each.
+std::string line_faults(const Simulator &sim);
