@@ -34,3 +34,34 @@ std::string cp1252_to_utf8(const std::string &text) {
   }
   return out;
 }
+
+std::string utf8_to_cp1252(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 0;
+    if (n == 0 || i + n > text.size()) {
+      return text;
+    }
+    char32_t u = n == 1 ? c : n == 2 ? (c & 0x1F) : (c & 0x0F);
+    for (size_t k = 1; k < n; ++k) {
+      const auto f = static_cast<unsigned char>(text[i + k]);
+      if ((f >> 6) != 2) {
+        return text;
+      }
+      u = (u << 6) | (f & 0x3F);
+    }
+    i += n;
+    int byte = -1;
+    for (int b = 0; b < 256 && byte < 0; ++b) {
+      if (cp1252_to_unicode(static_cast<unsigned char>(b)) == u && u != 0xFFFD) {
+        byte = b;
+      }
+    }
+    if (byte < 0) {
+      return text;
+    }
+    out += static_cast<char>(byte);
+  }
+  return out;
+}

@@ -7,11 +7,17 @@
 
 // Texts are Windows-1252. They reach a Windows console as its own characters and everything
 // else (a UTF-8 terminal, a pipe, a file) as UTF-8, so that umlauts show correctly wherever the
-// output goes. Lines end as the system's text files do.
+// output goes. Lines, a text's inner ones too, end as the system's text files do.
 void print_line(const std::string &text);
 void print_error_line(const std::string &text);
 // Bytes to standard output exactly as they are (a pattern file's content).
 void print_bytes(const std::string &bytes);
+// True once anything written to standard output failed (a full disk, a closed pipe).
+bool output_failed();
+
+// A command-line argument (a file name, a port) as a Windows-1252 text to show in messages. The
+// argument itself stays as given for opening files: on Linux it is UTF-8.
+std::string argument_text(const std::string &argument);
 
 // The file's full path: the profile functions look for a bare name in the Windows folder, not
 // in the working folder where the operator means it.
@@ -22,5 +28,8 @@ std::string full_path(const std::string &name);
 std::vector<std::string> list_serial_ports();
 
 std::string cp1252_to_utf8(const std::string &text);
+// The UTF-8 text in Windows-1252, or the text unchanged where it is not UTF-8 or holds a
+// character that Windows-1252 lacks.
+std::string utf8_to_cp1252(const std::string &text);
 // The Unicode code point of a Windows-1252 byte (U+FFFD for the five bytes it leaves unused).
 char32_t cp1252_to_unicode(unsigned char byte);

@@ -10,10 +10,13 @@
 
 namespace {
 
+bool stdout_failed = false;
+
 void put(std::FILE *stream, const std::string &text) {
   const std::string line = cp1252_to_utf8(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fflush(stream);
+  const bool ok =
+      std::fwrite(line.data(), 1, line.size(), stream) == line.size() && std::fflush(stream) == 0;
+  stdout_failed = stdout_failed || (stream == stdout && !ok);
 }
 
 std::vector<std::string> names_in(const std::string &folder) {
@@ -56,9 +59,15 @@ void print_line(const std::string &text) { put(stdout, text); }
 void print_error_line(const std::string &text) { put(stderr, text); }
 
 void print_bytes(const std::string &bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                  std::fflush(stdout) == 0;
+  stdout_failed = stdout_failed || !ok;
 }
+
+bool output_failed() { return stdout_failed; }
+
+// Names come from a UTF-8 terminal.
+std::string argument_text(const std::string &argument) { return utf8_to_cp1252(argument); }
 
 // Relative names work as they are here.
 std::string full_path(const std::string &name) { return name; }

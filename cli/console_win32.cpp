@@ -9,6 +9,12 @@
 
 namespace {
 
+bool stdout_failed = false;
+
+void note(std::FILE *stream, bool ok) {
+  stdout_failed = stdout_failed || (stream == stdout && !ok);
+}
+
 // A console shows UTF-16 whatever its code page; anything else gets UTF-8.
 void put(DWORD which, std::FILE *stream, const std::string &text) {
   HANDLE h = GetStdHandle(which);
@@ -16,18 +22,28 @@ void put(DWORD which, std::FILE *stream, const std::string &text) {
   if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode)) {
     std::wstring wide;
     for (unsigned char c : text) {
+      if (c == '\n') {
+        wide += L'\r';
+      }
       wide += static_cast<wchar_t>(cp1252_to_unicode(c));
     }
     wide += L"\r\n";
     DWORD written = 0;
-    WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    note(stream,
+         WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0);
     return;
   }
-  std::string out = cp1252_to_utf8(text);
+  std::string out;
+  for (char c : cp1252_to_utf8(text)) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
   out += "\r\n";
   _setmode(_fileno(stream), _O_BINARY);
-  std::fwrite(out.data(), 1, out.size(), stream);
-  std::fflush(stream);
+  note(stream,
+       std::fwrite(out.data(), 1, out.size(), stream) == out.size() && std::fflush(stream) == 0);
 }
 
 } // namespace
@@ -37,9 +53,14 @@ void print_error_line(const std::string &text) { put(STD_ERROR_HANDLE, stderr, t
 
 void print_bytes(const std::string &bytes) {
   _setmode(_fileno(stdout), _O_BINARY);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  note(stdout, std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                   std::fflush(stdout) == 0);
 }
+
+bool output_failed() { return stdout_failed; }
+
+// Arguments arrive in the ANSI code page, the program's own.
+std::string argument_text(const std::string &argument) { return argument; }
 
 std::string full_path(const std::string &name) {
   char path[MAX_PATH] = {};

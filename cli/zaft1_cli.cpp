@@ -153,6 +153,9 @@ std::string fields_json(const ParameterForm &form) {
   return out + "}";
 }
 
+// A file name or port as given, shown in a message.
+std::string shown(const std::string &argument) { return argument_text(argument); }
+
 // Messages start with what they are about: the file or the port.
 void fail(const std::string &text) { print_error_line("zaft1-cli: " + text); }
 
@@ -162,31 +165,52 @@ int usage_error(const std::string &text) {
   return exit_code::usage;
 }
 
+// The port of the exchange running on this thread, named in the trace when several run at once.
+thread_local std::string trace_port;
+
 // Writes each traced stretch of bytes on standard error: time, direction, bytes in hex.
 void trace_to_stderr(void *, TraceDirection direction, const uint8_t *bytes, int32_t count,
                      double ms) {
-  char head[48];
-  std::snprintf(head, sizeof head, "%10.1f ms %s ", ms,
+  char time[32];
+  std::snprintf(time, sizeof time, "%10.1f ms %s ", ms,
                 direction == TraceDirection::written ? ">>" : "<<");
+  const std::string head = (trace_port.empty() ? "" : shown(trace_port) + " ") + time;
+  std::string lines;
   for (int32_t at = 0; at < count; at += 32) {
     const int32_t n = count - at < 32 ? count - at : 32;
-    print_error_line(std::string(at == 0 ? head : "                 ") +
-                     hex_bytes(bytes + at, n, " "));
+    lines += (at == 0 ? head : std::string(head.size(), ' ')) + hex_bytes(bytes + at, n, " ");
+    if (at + 32 < count) {
+      lines += "\n";
+    }
   }
+  // One write, so that the lines of exchanges running side by side do not interleave.
+  print_error_line(lines);
 }
 
 bool parse(int argc, char **argv, Options &o, std::string &error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
-    if (a == "--port" || a == "-p") {
-      if (!has_value) {
+    if (a == "--port" || a == "-p" || a.rfind("--port=", 0) == 0) {
+      const bool inline_value = a.size() > 6 && a[6] == '=';
+      if (!inline_value && !has_value) {
         error = "Option " + a + " braucht eine Schnittstelle";
         return false;
       }
-      o.ports.push_back(argv[++i]);
-    } else if (a.rfind("--port=", 0) == 0) {
-      o.ports.push_back(a.substr(7));
+      const std::string port = inline_value ? a.substr(7) : std::string(argv[++i]);
+      if (port.empty()) {
+        error = "Option --port braucht eine Schnittstelle, nicht den leeren Namen";
+        return false;
+      }
+      for (const std::string &other : o.ports) {
+        // COM names are the same port in any letter case.
+        if (other == port ||
+            (text_upper(other) == text_upper(port) && text_upper(port).rfind("COM", 0) == 0)) {
+          error = "Schnittstelle " + shown(port) + " zweimal bei --port angegeben";
+          return false;
+        }
+      }
+      o.ports.push_back(port);
     } else if (a == "-o" || a == "--output") {
       if (!has_value) {
         error = "Option " + a + " braucht einen Dateinamen";
@@ -202,7 +226,7 @@ bool parse(int argc, char **argv, Options &o, std::string &error) {
     } else if (a == "--version") {
       o.version = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      error = "unbekannte Option " + a;
+      error = "unbekannte Option " + shown(a);
       return false;
     } else if (o.command.empty()) {
       o.command = a;
@@ -223,7 +247,8 @@ bool one_file(const Options &o, std::string &error) {
 }
 
 std::string too_long(const std::string &path, int32_t channel, int32_t length) {
-  return path + ": Bitmuster Kanal " + std::to_string(channel) + " hat " + std::to_string(length) +
+  return shown(path) + ": Bitmuster Kanal " + std::to_string(channel) + " hat " +
+         std::to_string(length) +
          " Zeichen; das Ger\xE4t fasst h\xF6"
          "chstens " +
          std::to_string(max_pattern_length) + " Bits. Nichts wurde gesendet.";
@@ -235,14 +260,14 @@ int load_file(const std::string &name, MemoryForm &memory, std::string &path) {
   path = full_path(ensure_pattern_extension(name));
   switch (inspect_pattern_file(path)) {
   case PatternFileState::missing:
-    fail(path + ": Datei nicht gefunden");
+    fail(shown(path) + ": Datei nicht gefunden");
     return exit_code::file;
   case PatternFileState::unreadable:
-    fail(path + ": Datei l\xE4sst sich nicht lesen");
+    fail(shown(path) + ": Datei l\xE4sst sich nicht lesen");
     return exit_code::file;
   case PatternFileState::not_a_pattern_file:
-    fail(path + ": keine Bitmuster-Datei (keiner der Abschnitte [Startbedingung], "
-                "[Verzoegerung], [Dauer], [Durchlaeufe], [Bitmuster])");
+    fail(shown(path) + ": keine Bitmuster-Datei (keiner der Abschnitte [Startbedingung], "
+                       "[Verzoegerung], [Dauer], [Durchlaeufe], [Bitmuster])");
     return exit_code::file;
   case PatternFileState::pattern_file:
     break;
@@ -369,12 +394,13 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
     text = "Daten fehlerhaft: L\xE4ngen passen nicht zur Antwort (Fehler).";
     break;
   }
-  return port + ": " + text;
+  return shown(port) + ": " + text;
 }
 
-std::string outcome_json(const std::string &port, const TransferOutcome &o) {
-  return "{\"port\": " + json_string(port) + ", \"status\": \"" + transfer_status_name(o.status) +
-         "\", \"exit_code\": " + std::to_string(code_of(o.status)) +
+// exit_code is the run's: a failed save can make it 4 after an accepted read-out.
+std::string outcome_json(const std::string &port, const TransferOutcome &o, int exit_code) {
+  return "{\"port\": " + json_string(shown(port)) + ", \"status\": \"" +
+         transfer_status_name(o.status) + "\", \"exit_code\": " + std::to_string(exit_code) +
          ", \"checksum\": " + std::to_string(o.checksum) +
          ", \"device_checksum\": " + std::to_string(o.device_checksum) +
          ", \"message\": " + json_string(describe(port, o)) + "}";
@@ -404,7 +430,10 @@ int run_program(const Options &o) {
   for (size_t i = 0; i < ports.size(); ++i) {
     jobs[i].port = ports[i];
     jobs[i].memory = u.loaded;
-    threads.emplace_back([&job = jobs[i]] {
+    threads.emplace_back([&job = jobs[i], several = ports.size() > 1] {
+      if (several) {
+        trace_port = job.port;
+      }
       job.outcome = program_device(memory_form(job.memory), job.port, job.buffers);
     });
   }
@@ -415,13 +444,14 @@ int run_program(const Options &o) {
     const Job &job = jobs[i];
     code = std::max(code, code_of(job.outcome.status));
     if (o.json) {
-      json += std::string(json.empty() ? "" : ", ") + outcome_json(job.port, job.outcome);
+      json += std::string(json.empty() ? "" : ", ") +
+              outcome_json(job.port, job.outcome, code_of(job.outcome.status));
     } else {
       print_line(describe(job.port, job.outcome));
     }
   }
   if (o.json) {
-    print_line("{\"file\": " + json_string(path) + ", \"results\": [" + json + "]}");
+    print_line("{\"file\": " + json_string(shown(path)) + ", \"results\": [" + json + "]}");
   }
   return code;
 }
@@ -439,34 +469,47 @@ int run_read(const Options &o) {
   if (o.ports.size() > 1) {
     return usage_error("read liest ein Ger\xE4t: nur eine --port");
   }
+  const std::string cannot_write =
+      ": Datei l\xE4sst sich nicht schreiben; nichts wurde ge\xE4ndert";
+  std::string path;
+  // A file that cannot be made is known before anything is sent.
+  if (!o.output.empty()) {
+    path = full_path(ensure_pattern_extension(o.output));
+    if (!pattern_file_can_be_written(path)) {
+      fail(shown(path) + cannot_write);
+      return exit_code::file;
+    }
+  }
   MemoryForm memory{};
   WorkBuffers buffers{};
   const std::string port = port_of(o);
   const TransferOutcome outcome = read_device(o, memory, buffers);
   const ParameterForm form = memory_form(memory);
   int code = code_of(outcome.status);
-  std::string path;
-  if (code == exit_code::done && !o.output.empty()) {
-    path = full_path(ensure_pattern_extension(o.output));
-    if (!write_pattern_file(form, path)) {
-      fail(path + ": Datei l\xE4sst sich nicht schreiben; nichts wurde ge\xE4ndert");
+  bool saved = false;
+  if (code == exit_code::done && !path.empty()) {
+    saved = write_pattern_file(form, path);
+    if (!saved) {
+      fail(shown(path) + cannot_write);
       code = exit_code::file;
     }
   }
   if (o.json) {
-    std::string json = outcome_json(port, outcome);
+    std::string json = outcome_json(port, outcome, code);
     json.pop_back();
     if (outcome.status == TransferStatus::accepted) {
       json += ", \"fields\": " + fields_json(form);
     }
-    if (!path.empty() && code == exit_code::done) {
-      json += ", \"file\": " + json_string(path);
+    if (!path.empty()) {
+      json +=
+          ", \"file\": " + json_string(shown(path)) + ", \"saved\": " + (saved ? "true" : "false");
     }
     print_line(json + "}");
-  } else if (code == exit_code::done && o.output.empty()) {
+  } else if (code == exit_code::done && path.empty()) {
     print_bytes(pattern_file_text(form));
   } else if (code == exit_code::done) {
-    print_line(port + ": Bitmuster wurden vom Ger\xE4t geladen und in " + path + " gespeichert.");
+    print_line(shown(port) + ": Bitmuster wurden vom Ger\xE4t geladen und in " + shown(path) +
+               " gespeichert.");
   } else if (outcome.status != TransferStatus::accepted) {
     print_error_line(describe(port, outcome));
   }
@@ -502,7 +545,7 @@ int run_verify(const Options &o) {
   const TransferOutcome outcome = read_device(o, device, buffers);
   if (outcome.status != TransferStatus::accepted) {
     if (o.json) {
-      print_line(outcome_json(port, outcome));
+      print_line(outcome_json(port, outcome, code_of(outcome.status)));
     } else {
       print_error_line(describe(port, outcome));
     }
@@ -528,16 +571,17 @@ int run_verify(const Options &o) {
     }
   }
   if (o.json) {
-    print_line("{\"port\": " + json_string(port) + ", \"file\": " + json_string(path) +
-               ", \"status\": \"" + (differences == 0 ? "equal" : "different") +
-               "\", \"differences\": [" + json + "]}");
+    print_line("{\"port\": " + json_string(shown(port)) +
+               ", \"file\": " + json_string(shown(path)) + ", \"status\": \"" +
+               (differences == 0 ? "equal" : "different") + "\", \"differences\": [" + json + "]}");
   } else if (differences == 0) {
-    print_line(port + ": Ger\xE4t stimmt mit " + path +
+    print_line(shown(port) + ": Ger\xE4t stimmt mit " + shown(path) +
                " \xFC"
                "berein.");
   } else {
-    print_line(port + ": " + std::to_string(differences) +
-               (differences == 1 ? " Feld" : " Felder") + " weichen von " + path + " ab.");
+    print_line(shown(port) + ": " + std::to_string(differences) +
+               (differences == 1 ? " Feld weicht von " : " Felder weichen von ") + shown(path) +
+               " ab.");
   }
   return differences == 0 ? exit_code::done : exit_code::refused;
 }
@@ -564,7 +608,8 @@ int run_show(const Options &o) {
     frame = encode_upload_frame(u.record, u.p1, u.l1, u.p2, u.l2);
   }
   if (o.json) {
-    std::string json = "{\"file\": " + json_string(path) + ", \"fields\": " + fields_json(form);
+    std::string json =
+        "{\"file\": " + json_string(shown(path)) + ", \"fields\": " + fields_json(form);
     if (fits) {
       json += ", \"checksum\": " + checksum + ", \"frame\": \"" +
               hex_bytes(frame.bytes.data(), frame.size, "") + "\"";
@@ -593,8 +638,11 @@ int run_show(const Options &o) {
 }
 
 int run_ports(const Options &o) {
-  if (!o.arguments.empty() || !o.ports.empty() || o.json) {
-    return usage_error("ports nimmt keine weiteren Angaben");
+  if (!o.arguments.empty()) {
+    return usage_error("ports nimmt keine Datei: " + shown(o.arguments[0]));
+  }
+  if (!o.ports.empty() || o.json) {
+    return usage_error(std::string("ports nimmt keine Option ") + (o.json ? "--json" : "--port"));
   }
   for (const std::string &p : list_serial_ports()) {
     print_line(p);
@@ -602,14 +650,7 @@ int run_ports(const Options &o) {
   return exit_code::done;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-  Options o;
-  std::string error;
-  if (!parse(argc, argv, o, error)) {
-    return usage_error(error);
-  }
+int run(const Options &o) {
   if (o.help) {
     std::string text = help_text;
     for (size_t at = 0; at < text.size();) {
@@ -647,5 +688,22 @@ int main(int argc, char **argv) {
   if (o.command == "ports") {
     return run_ports(o);
   }
-  return usage_error("unbekannter Befehl " + o.command);
+  return usage_error("unbekannter Befehl " + shown(o.command));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  std::string error;
+  if (!parse(argc, argv, o, error)) {
+    return usage_error(error);
+  }
+  const int code = run(o);
+  // A script that saves what is printed must learn that it was not saved.
+  if (output_failed()) {
+    fail("Standardausgabe l\xE4sst sich nicht schreiben");
+    return code == exit_code::done ? exit_code::file : code;
+  }
+  return code;
 }

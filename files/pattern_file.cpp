@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/text.h"
 #include "files/profile.h"
@@ -81,6 +82,19 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path) {
 std::array<int32_t, 2> stored_pattern_lengths(const std::string &path) {
   return {profile_value_length("Bitmuster", "Kanal1", path),
           profile_value_length("Bitmuster", "Kanal2", path)};
+}
+
+bool pattern_file_can_be_written(const std::string &path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    return false;
+  }
+  Replacement file;
+  if (!begin_replacement(file, path)) {
+    return false;
+  }
+  abandon_replacement(file);
+  return true;
 }
 
 PatternFileState inspect_pattern_file(const std::string &path) {

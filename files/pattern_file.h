@@ -25,6 +25,9 @@ std::string pattern_file_text(const ParameterForm &form);
 // Writes the set-up to path. An existing file is replaced only once the whole new content is
 // written and closed; false when that failed, path then being as it was before.
 bool write_pattern_file(const ParameterForm &form, const std::string &path);
+// Whether a pattern file can be saved to path (the folder takes a new file, and path names no
+// folder), for callers that must know before they start. Leaves nothing behind.
+bool pattern_file_can_be_written(const std::string &path);
 // Puts the set-up stored in path into the form. A file that does not exist or cannot be read
 // leaves the form as it was; a key that the file lacks empties its field.
 void load_pattern_file_from(const ParameterForm &form, const std::string &path);

@@ -76,3 +76,12 @@ bool finish_replacement(Replacement &file) {
   }
   return true;
 }
+
+void abandon_replacement(Replacement &file) {
+  if (file.handle != -1) {
+    replace_platform::close(file.handle);
+    file.handle = -1;
+    replace_platform::remove(file.temporary);
+  }
+  file.failed = true;
+}

@@ -28,6 +28,9 @@ void write_replacement(Replacement &file, const std::string &text);
 // the target is untouched.
 bool finish_replacement(Replacement &file);
 
+// Closes and removes the temporary file; the target stays as it was.
+void abandon_replacement(Replacement &file);
+
 // What each platform provides underneath.
 namespace replace_platform {
 // The characters that end a path's folder part.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -13,6 +14,10 @@
 #include "tests/cli/harness.h"
 #include "tests/cli/json.h"
 #include "tests/files/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -530,7 +535,7 @@ TEST_F(BadInput, IsRefusedWithAMessageNamingItAndNothingIsSent) {
       {{"verify", "empty.bmu", "--port", p}, 4, {"empty.bmu", "keine Bitmuster-Datei"}},
       {{"program", "folder.bmu", "--port", p}, 4, {"folder.bmu"}},
       {{"program", "long1.bmu", "--port", p}, 4, {"long1.bmu", "Kanal 1", "256"}},
-      {{"program", "long2.bmu", "--port", p, "--port", p}, 4, {"long2.bmu", "Kanal 2", "300"}},
+      {{"program", "long2.bmu", "--port", p}, 4, {"long2.bmu", "Kanal 2", "300"}},
       {{"verify", "long1.bmu", "--port", p}, 4, {"long1.bmu", "Kanal 1"}},
       {{"show", "long2.bmu"}, 4, {"long2.bmu", "Kanal 2"}},
       {{"program", "ok.bmu", "--port", p, "--bogus"}, 64, {"--bogus"}},
@@ -543,8 +548,13 @@ TEST_F(BadInput, IsRefusedWithAMessageNamingItAndNothingIsSent) {
       {{"program", "ok.bmu", "ok.bmu", "--port", p}, 64, {"program"}},
       {{"verify", "--port", p}, 64, {"verify"}},
       {{"read", "ok.bmu", "--port", p}, 64, {"read", "-o"}},
-      {{"read", "--port", p, "--port", p}, 64, {"--port"}},
-      {{"verify", "ok.bmu", "--port", p, "--port", p}, 64, {"--port"}},
+      {{"read", "--port", p, "--port", "COM7"}, 64, {"--port"}},
+      {{"verify", "ok.bmu", "--port", p, "--port", "COM7"}, 64, {"--port"}},
+      {{"program", "ok.bmu", "--port", p, "--port", p}, 64, {"--port", "zweimal"}},
+      {{"program", "ok.bmu", "--port", "com3", "--port", "COM3"}, 64, {"--port", "zweimal"}},
+      {{"program", "ok.bmu", "--port", ""}, 64, {"--port"}},
+      {{"program", "ok.bmu", "--port="}, 64, {"--port"}},
+      {{"ports", "--json"}, 64, {"--json"}},
       {{"show", "ok.bmu", "--port", p}, 64, {"--port"}},
       {{"program", "ok.bmu", "--port", p, "-o", "out.bmu"}, 64, {"-o"}},
       {{"ports", "ok.bmu"}, 64, {"ports"}},
@@ -575,15 +585,31 @@ TEST_F(BadInput, AFileThatCannotBeWrittenIsReportedAndLeftAlone) {
   std::filesystem::create_directory(path("folder.bmu"));
   const int entries = count_entries(folder.path);
   for (const std::string target : {"no-such-folder/out.bmu", "folder.bmu"}) {
+    const size_t sent = received(sim).size();
     const ProcessResult r = cli({"read", "--port", sim.port, "-o", target});
     EXPECT_EQ(r.exit_code, 4) << target << "\n" << shown(r);
     EXPECT_EQ(r.out, "") << target;
+    EXPECT_EQ(received(sim).size(), sent) << target << ": known before anything is sent";
     const std::string name = std::filesystem::path(target).filename().string();
     EXPECT_NE(r.err.find(name), std::string::npos) << target << "\n" << shown(r);
     EXPECT_EQ(count_entries(folder.path), entries) << target << ": a file was left behind";
   }
   EXPECT_TRUE(std::filesystem::is_directory(path("folder.bmu")));
 }
+
+#ifndef _WIN32
+// Names come from a UTF-8 terminal and are shown as they came; output that cannot be written
+// makes the run fail, so that a script saving it learns of it.
+TEST_F(BadInput, NamesWithUmlautsAndOutputThatCannotBeWritten) {
+  const ProcessResult r = cli({"show", "Ger\xC3\xA4t.bmu"});
+  EXPECT_EQ(r.exit_code, 4) << shown(r);
+  EXPECT_NE(r.err.find("Ger\xC3\xA4t.bmu: Datei nicht gefunden"), std::string::npos) << shown(r);
+  put("set-up.bmu", set_up_file);
+  const int status = std::system(
+      (cli_program() + " show '" + path("set-up.bmu") + "' > /dev/full 2>/dev/null").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+}
+#endif
 
 using Offline = CliTest;
 
@@ -703,6 +729,17 @@ TEST_F(SideBySide, OneCommandProgramsThreeDevices) {
     EXPECT_EQ(results[static_cast<size_t>(i)]["port"].text, sims[(i + 2) % 3].port);
     EXPECT_EQ(results[static_cast<size_t>(i)]["status"].text, "confirmed");
   }
+
+  // Traced side by side, every line of bytes names its port.
+  const ProcessResult t =
+      cli({"program", "set-up.bmu", "--trace", "--port", sims[0].port, "--port", sims[1].port});
+  EXPECT_EQ(t.exit_code, 0) << shown(t);
+  for (const std::string &line : lines_of(t.err)) {
+    const bool named = line.rfind(sims[0].port + " ", 0) == 0 ||
+                       line.rfind(sims[1].port + " ", 0) == 0 || line.rfind("  ", 0) == 0;
+    EXPECT_TRUE(named) << line;
+  }
+  EXPECT_NE(t.err.find(sims[1].port + " "), std::string::npos) << t.err;
 }
 
 TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
