@@ -1,8 +1,9 @@
 #include "files/pattern_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/text.h"
 #include "files/profile.h"
@@ -85,8 +86,10 @@ std::array<int32_t, 2> stored_pattern_lengths(const std::string &path) {
 }
 
 bool pattern_file_can_be_written(const std::string &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
+  // stat rather than std::filesystem, which would bring the locale and stream library into the
+  // Windows programs; the names that come here end in ".bmu", never in a separator.
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return false;
   }
   Replacement file;
