@@ -1,7 +1,8 @@
 // What the command line needs of its system: text out in a form the terminal shows, raw bytes
-// out, and the list of serial ports present.
+// out, the list of serial ports present, and threads for several devices at once.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,7 @@ std::string cp1252_to_utf8(const std::string &text);
 std::string utf8_to_cp1252(const std::string &text);
 // The Unicode code point of a Windows-1252 byte (U+FFFD for the five bytes it leaves unused).
 char32_t cp1252_to_unicode(unsigned char byte);
+
+// Runs job(context, 0) to job(context, count - 1), each on a thread of its own, and returns when
+// all of them have ended.
+void run_side_by_side(size_t count, void (*job)(void *context, size_t index), void *context);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "cli/console.h"
 
@@ -89,4 +90,14 @@ std::vector<std::string> list_serial_ports() {
     }
   }
   return ports;
+}
+
+void run_side_by_side(size_t count, void (*job)(void *context, size_t index), void *context) {
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < count; ++i) {
+    threads.emplace_back(job, context, i);
+  }
+  for (std::thread &t : threads) {
+    t.join();
+  }
 }

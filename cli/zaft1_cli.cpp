@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/console.h"
@@ -166,7 +165,9 @@ int usage_error(const std::string &text) {
 }
 
 // The port of the exchange running on this thread, named in the trace when several run at once.
-thread_local std::string trace_port;
+// A pointer: a thread_local with a destructor needs the runtime's thread-exit hooks, which bring
+// the exception runtime into the Windows program.
+thread_local const std::string *trace_port = nullptr;
 
 // Writes each traced stretch of bytes on standard error: time, direction, bytes in hex.
 void trace_to_stderr(void *, TraceDirection direction, const uint8_t *bytes, int32_t count,
@@ -174,7 +175,7 @@ void trace_to_stderr(void *, TraceDirection direction, const uint8_t *bytes, int
   char time[32];
   std::snprintf(time, sizeof time, "%10.1f ms %s ", ms,
                 direction == TraceDirection::written ? ">>" : "<<");
-  const std::string head = (trace_port.empty() ? "" : shown(trace_port) + " ") + time;
+  const std::string head = (trace_port == nullptr ? "" : shown(*trace_port) + " ") + time;
   std::string lines;
   for (int32_t at = 0; at < count; at += 32) {
     const int32_t n = count - at < 32 ? count - at : 32;
@@ -426,22 +427,24 @@ int run_program(const Options &o) {
     TransferOutcome outcome;
   };
   std::vector<Job> jobs(ports.size());
-  std::vector<std::thread> threads;
   for (size_t i = 0; i < ports.size(); ++i) {
     jobs[i].port = ports[i];
     jobs[i].memory = u.loaded;
-    threads.emplace_back([&job = jobs[i], several = ports.size() > 1] {
-      if (several) {
-        trace_port = job.port;
-      }
-      job.outcome = program_device(memory_form(job.memory), job.port, job.buffers);
-    });
   }
+  run_side_by_side(
+      jobs.size(),
+      [](void *context, size_t i) {
+        std::vector<Job> &all = *static_cast<std::vector<Job> *>(context);
+        Job &job = all[i];
+        if (all.size() > 1) {
+          trace_port = &job.port;
+        }
+        job.outcome = program_device(memory_form(job.memory), job.port, job.buffers);
+      },
+      &jobs);
   int code = exit_code::done;
   std::string json;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    threads[i].join();
-    const Job &job = jobs[i];
+  for (const Job &job : jobs) {
     code = std::max(code, code_of(job.outcome.status));
     if (o.json) {
       json += std::string(json.empty() ? "" : ", ") +

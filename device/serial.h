@@ -3,6 +3,7 @@
 // program left on the port: no flow control of any kind, no stripping, no replacement of bytes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,3 +49,17 @@ using LinkTrace = void (*)(void *context, TraceDirection direction, const uint8_
 void set_link_trace(LinkTrace trace, void *context);
 // Called by the platform's link for each write and read that moved bytes.
 void trace_link_bytes(TraceDirection direction, const uint8_t *bytes, int32_t count);
+
+// The monotonic clock of the exchanges' deadlines and of the trace, and a pause of the calling
+// thread. On Windows they are the system's performance counter and Sleep: steady_clock and
+// this_thread::sleep_for would bring the POSIX thread emulation and the exception runtime into
+// the program.
+struct LinkClock {
+  using rep = int64_t;
+  using period = std::micro;
+  using duration = std::chrono::duration<rep, period>;
+  using time_point = std::chrono::time_point<LinkClock>;
+  static constexpr bool is_steady = true;
+  static time_point now();
+};
+void pause_link(std::chrono::milliseconds duration);

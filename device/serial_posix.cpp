@@ -200,3 +200,10 @@ void close_link(SerialLink &link) {
   close_fd(link.fd);
   link.fd = -1;
 }
+
+LinkClock::time_point LinkClock::now() {
+  return time_point(
+      std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
+void pause_link(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }

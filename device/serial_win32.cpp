@@ -109,10 +109,10 @@ bool wait_link(SerialLink &link, int32_t timeout_ms) {
   // would block without one), so the queue is asked every millisecond; the finer timer period
   // makes Sleep(1) last one millisecond on Windows too, not a whole 15.6 ms tick.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+      LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
   timeBeginPeriod(1);
   bool waiting = bytes_waiting(link) > 0;
-  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+  while (!waiting && LinkClock::now() < deadline) {
     Sleep(1);
     waiting = bytes_waiting(link) > 0;
   }
@@ -135,4 +135,19 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
 void close_link(SerialLink &link) {
   CloseHandle(handle_of(link));
   link.handle = INVALID_HANDLE_VALUE;
+}
+
+LinkClock::time_point LinkClock::now() {
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER counter{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  // In two steps, so that the product stays in range however long the machine has been up.
+  const int64_t f = frequency.QuadPart;
+  const int64_t c = counter.QuadPart;
+  return time_point(duration(c / f * 1000000 + c % f * 1000000 / f));
+}
+
+void pause_link(std::chrono::milliseconds duration) {
+  Sleep(duration.count() > 0 ? static_cast<DWORD>(duration.count()) : 0);
 }

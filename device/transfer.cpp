@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "core/text.h"
 #include "device/frames.h"
@@ -10,7 +9,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LinkClock;
 using std::chrono::milliseconds;
 
 // Between the last byte written and the first look at the input queue.
@@ -146,7 +145,7 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   for (const FramePart &part : frame.parts) {
     write_link(link, frame.bytes.data() + part.offset, part.length);
   }
-  std::this_thread::sleep_for(reply_pause);
+  pause_link(reply_pause);
 
   // The checksum text counts only from the first batch.
   const int32_t got = read_waiting(link, buffers, 0);
@@ -178,7 +177,7 @@ TransferOutcome read_out_device(const ParameterForm &form, const std::string &po
   SerialLink &link = *opened;
   write_link(link, &readout_request_mark, 1);
   const auto give_up = Clock::now() + reply_limit;
-  std::this_thread::sleep_for(reply_pause);
+  pause_link(reply_pause);
 
   int32_t got = read_waiting(link, buffers, 0);
   if (got <= 0) {
