@@ -16,10 +16,7 @@
 #include "device/transfer.h"
 #include "files/pattern_file.h"
 #include "files/settings.h"
-
-#ifndef ZAFT_VERSION_TEXT
-#define ZAFT_VERSION_TEXT "unknown"
-#endif
+#include "zaft_version.h"
 
 namespace {
 

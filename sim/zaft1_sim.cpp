@@ -25,6 +25,13 @@
 #include <string>
 #include <vector>
 
+// The build's version header; the host build of the simulator for the Windows tests has none.
+#if __has_include("zaft_version.h")
+#include "zaft_version.h"
+#else
+#define ZAFT_VERSION_TEXT "unknown"
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -76,6 +83,7 @@ Options:
                   control, no stripping or translation of input bytes) and append a line to FILE
                   for each one that is wrong
   --help          show this text
+  --version       show the version
 
 LIST is one or more of these words, separated by spaces or commas:
   none              behave
@@ -580,6 +588,9 @@ int main(int argc, char **argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("zaft1-sim " ZAFT_VERSION_TEXT);
       return 0;
     } else if (arg == "--link" && has_value) {
       link = argv[++i];
