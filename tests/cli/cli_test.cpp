@@ -628,7 +628,10 @@ TEST_F(Offline, HelpAndVersion) {
   }
   const ProcessResult v = cli({"--version"});
   EXPECT_EQ(v.exit_code, 0) << shown(v);
-  EXPECT_TRUE(std::regex_match(v.out, std::regex("zaft1-cli [0-9]+\\.[0-9]+\\.[0-9]+\r?\n")))
+  // The checkout's version, as tools/version gives it: the tag, else the commit.
+  EXPECT_TRUE(std::regex_match(
+      v.out, std::regex("zaft1-cli [0-9]+\\.[0-9]+\\.[0-9]+(-[0-9]+-g[0-9a-f]{12}|-g[0-9a-f]{12}|"
+                        "-unknown)?(-dirty)?\r?\n")))
       << v.out;
   EXPECT_TRUE(lines_end_in_eol(v.out));
 }
