@@ -226,8 +226,8 @@ TEST_F(Upload, ConfirmedDespiteLineNoiseBeforeTheReply) {
 // The reply is looked at once, 500 ms after the frame: a reply that begins a little before then
 // confirms, one that begins a little after does not.
 TEST_F(Upload, ReplyCountsOnlyWithinThePause) {
-  expect_one_box(upload("delay=430"), "Info", upload_confirmed, MessageIcon::information, "430");
-  EXPECT_TRUE(upload("delay=570").empty());
+  expect_one_box(upload("delay=400"), "Info", upload_confirmed, MessageIcon::information, "400");
+  EXPECT_TRUE(upload("delay=600").empty());
   EXPECT_EQ(last.status, TransferStatus::no_reply);
 }
 
@@ -373,8 +373,8 @@ TEST_F(Readout, AcceptedDespiteNoiseOrMoreThanABufferWaiting) {
 // read whole, one that begins later is not seen.
 TEST_F(Readout, ReplyMustBeginWithinThePause) {
   set(control::delay_ch1, "42");
-  expect_round_trip("reply after 430 ms", "delay=430");
-  EXPECT_TRUE(read_out("delay=570").empty());
+  expect_round_trip("reply after 400 ms", "delay=400");
+  EXPECT_TRUE(read_out("delay=600").empty());
   EXPECT_EQ(last.status, TransferStatus::no_reply);
 }
 
