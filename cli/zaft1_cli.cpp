@@ -456,10 +456,10 @@ int run_program(const Options &o) {
   return code;
 }
 
-// Reads the device on the command's one port into memory; gives the outcome.
-TransferOutcome read_device(const Options &o, MemoryForm &memory, WorkBuffers &buffers) {
+// Reads the device on the port into memory; gives the outcome.
+TransferOutcome read_device(const std::string &port, MemoryForm &memory, WorkBuffers &buffers) {
   init_memory_form(memory);
-  return read_out_device(memory_form(memory), port_of(o), buffers);
+  return read_out_device(memory_form(memory), port, buffers);
 }
 
 int run_read(const Options &o) {
@@ -483,7 +483,7 @@ int run_read(const Options &o) {
   MemoryForm memory{};
   WorkBuffers buffers{};
   const std::string port = port_of(o);
-  const TransferOutcome outcome = read_device(o, memory, buffers);
+  const TransferOutcome outcome = read_device(port, memory, buffers);
   const ParameterForm form = memory_form(memory);
   int code = code_of(outcome.status);
   bool saved = false;
@@ -542,7 +542,7 @@ int run_verify(const Options &o) {
   MemoryForm device{};
   WorkBuffers buffers{};
   const std::string port = port_of(o);
-  const TransferOutcome outcome = read_device(o, device, buffers);
+  const TransferOutcome outcome = read_device(port, device, buffers);
   if (outcome.status != TransferStatus::accepted) {
     if (o.json) {
       print_line(outcome_json(port, outcome, code_of(outcome.status)));

@@ -50,15 +50,6 @@ void copy_pattern(const WorkBuffers &buffers, const FramePart &part, BitPattern 
   std::copy_n(buffers.receive.begin() + part.offset, part.length, pattern.begin());
 }
 
-void set_pattern_field(const ParameterForm &form, int32_t channel, const BitPattern &pattern,
-                       int32_t length) {
-  if (length <= 0) {
-    set_field_text(form, channel == 1 ? control::pattern_ch1 : control::pattern_ch2, "");
-  } else {
-    pattern_to_form(form, channel, pattern, length);
-  }
-}
-
 // After a confirmed checksum: waits for the completion mark in the batch already read or in a
 // later one, each batch looked at on its own.
 TransferStatus wait_for_completion(SerialLink &link, WorkBuffers &buffers, std::string reply) {
@@ -203,8 +194,9 @@ TransferOutcome read_out_device(const ParameterForm &form, const std::string &po
     return outcome;
   }
   record_to_form(buffers.record, form);
-  set_pattern_field(form, 1, buffers.pattern1, reply.pattern1.length);
-  set_pattern_field(form, 2, buffers.pattern2, reply.pattern2.length);
+  // An empty pattern writes the empty text.
+  pattern_to_form(form, 1, buffers.pattern1, reply.pattern1.length);
+  pattern_to_form(form, 2, buffers.pattern2, reply.pattern2.length);
   return outcome;
 }
 

@@ -36,17 +36,19 @@ constexpr PatternKey pattern_keys[] = {
 constexpr const char *pattern_sections[] = {"Startbedingung", "Verzoegerung", "Dauer",
                                             "Durchlaeufe", "Bitmuster"};
 
-// Whether the file is there and its content can be read.
-bool readable(const std::string &path) {
+enum class Access { missing, unreadable, readable };
+
+// Whether the file is there and its content can be read (a folder opens but cannot be read).
+Access access_of(const std::string &path) {
   std::FILE *f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    return false;
+    return errno == ENOENT ? Access::missing : Access::unreadable;
   }
   char byte = 0;
   const size_t n = std::fread(&byte, 1, 1, f);
   const bool ok = n == 1 || std::feof(f) != 0;
   std::fclose(f);
-  return ok;
+  return ok ? Access::readable : Access::unreadable;
 }
 
 } // namespace
@@ -101,13 +103,13 @@ bool pattern_file_can_be_written(const std::string &path) {
 }
 
 PatternFileState inspect_pattern_file(const std::string &path) {
-  if (!readable(path)) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f != nullptr) {
-      std::fclose(f);
-      return PatternFileState::unreadable;
-    }
-    return errno == ENOENT ? PatternFileState::missing : PatternFileState::unreadable;
+  switch (access_of(path)) {
+  case Access::missing:
+    return PatternFileState::missing;
+  case Access::unreadable:
+    return PatternFileState::unreadable;
+  case Access::readable:
+    break;
   }
   for (const char *section : pattern_sections) {
     if (profile_has_section(section, path)) {
@@ -119,7 +121,7 @@ PatternFileState inspect_pattern_file(const std::string &path) {
 
 void load_pattern_file_from(const ParameterForm &form, const std::string &path) {
   // A mistyped name must not throw away the operator's unsaved set-up.
-  if (!readable(path)) {
+  if (access_of(path) != Access::readable) {
     return;
   }
   for (const PatternKey &k : pattern_keys) {

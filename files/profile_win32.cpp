@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <climits>
+#include <optional>
+
 #include "core/text.h"
 
 std::string read_profile_string(const std::string &section, const std::string &key,
@@ -34,37 +37,48 @@ void write_profile_string(const std::string &section, const std::string &key,
   }
 }
 
-bool profile_has_section(const std::string &section, const std::string &file) {
-  // The names come as one text each, the last followed by a second zero; a buffer too small for
-  // all of them gives its size less 2, and is asked again larger.
+namespace {
+
+// The whole answer of a profile function, asked with ever larger buffers: an answer that did not
+// fit comes cut to the buffer's size less cut_by. Nothing when even 1 MiB was too small.
+template <typename Ask> std::optional<std::string> whole_answer(Ask ask, DWORD cut_by) {
   for (DWORD size = 1024; size <= 1024 * 1024; size *= 4) {
-    std::string names(size, '\0');
-    const DWORD n = GetPrivateProfileSectionNamesA(names.data(), size, file.c_str());
-    if (n + 2 == size) {
-      continue;
+    std::string buffer(size, '\0');
+    const DWORD n = ask(buffer.data(), size);
+    if (n + cut_by != size) {
+      buffer.resize(n);
+      return buffer;
     }
-    for (size_t at = 0; at < n;) {
-      const std::string name(names.c_str() + at);
-      if (text_lower(name) == text_lower(section)) {
-        return true;
-      }
-      at += name.size() + 1;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+bool profile_has_section(const std::string &section, const std::string &file) {
+  // The names come as one text each, the last followed by a second zero.
+  const std::optional<std::string> names = whole_answer(
+      [&](char *buffer, DWORD size) {
+        return GetPrivateProfileSectionNamesA(buffer, size, file.c_str());
+      },
+      2);
+  for (size_t at = 0; names && at < names->size();) {
+    const std::string name(names->c_str() + at);
+    if (text_lower(name) == text_lower(section)) {
+      return true;
     }
-    return false;
+    at += name.size() + 1;
   }
   return false;
 }
 
 int32_t profile_value_length(const std::string &section, const std::string &key,
                              const std::string &file) {
-  // A value that fills the buffer may have been cut; it is asked again with a larger one.
-  for (DWORD size = 1024; size <= 1024 * 1024; size *= 4) {
-    std::string value(size, '\0');
-    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value.data(), size,
-                                             file.c_str());
-    if (n + 1 < size) {
-      return static_cast<int32_t>(n);
-    }
-  }
-  return 1024 * 1024;
+  const std::optional<std::string> value = whole_answer(
+      [&](char *buffer, DWORD size) {
+        return GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer, size,
+                                        file.c_str());
+      },
+      1);
+  return value ? static_cast<int32_t>(value->size()) : INT32_MAX;
 }

@@ -371,14 +371,19 @@ void begin_exchange(Sim &sim) {
   tcflush(sim.slave, TCIFLUSH);
 }
 
+// The faults that take the place of whichever reply was due: none at all, or exactly the bytes
+// given. True when one of them did.
+bool reply_replaced(Sim &sim) {
+  if (sim.faults.raw_reply && !sim.faults.silent) {
+    schedule(sim, sim.faults.reply, milliseconds(0), false);
+  }
+  return sim.faults.silent || sim.faults.raw_reply;
+}
+
 void answer_upload(Sim &sim) {
   sim.set_up = SetUp{sim.frame_record, sim.frame_p1, sim.frame_p2};
   const Faults &f = sim.faults;
-  if (f.silent) {
-    return;
-  }
-  if (f.raw_reply) {
-    schedule(sim, f.reply, milliseconds(0), false);
+  if (reply_replaced(sim)) {
     return;
   }
   int32_t checksum = checksum_of(sim.set_up.record, sim.set_up.pattern1, sim.set_up.pattern2);
@@ -401,11 +406,7 @@ void answer_upload(Sim &sim) {
 
 void answer_readout(Sim &sim) {
   const Faults &f = sim.faults;
-  if (f.silent) {
-    return;
-  }
-  if (f.raw_reply) {
-    schedule(sim, f.reply, milliseconds(0), false);
+  if (reply_replaced(sim)) {
     return;
   }
   std::vector<uint8_t> record = sim.set_up.record;
