@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ const char *const help_text =
     "               dem Programm, sonst COM1\n"
     "  -o DATEI     (read) in diese Datei speichern statt ausgeben\n"
     "  --json       Ergebnis als JSON (program, read, verify, show)\n"
-    "  --trace      jedes gesendete und empfangene Byte mit Zeit (ms) auf stderr\n"
+    "  --trace      jedes gesendete und empfangene Byte mit Zeit (ms) auf stderr,\n"
+    "               nach dem Ende jedes Austauschs\n"
     "  --help       diese Hilfe\n"
     "  --version    Versionsnummer\n"
     "\n"
@@ -63,9 +65,9 @@ const char *const help_text =
     "  1   das Ger\xE4t hat abgelehnt oder weicht ab (Pr\xFC"
     "fsumme falsch, verify: Unterschied)\n"
     "  2   keine Antwort oder unvollst\xE4ndige/fehlerhafte Antwort (auch: keine\n"
-    "      Fertigmeldung rechtzeitig)\n"
+    "      Fertigmeldung rechtzeitig, Leitung ausgefallen)\n"
     "  3   Schnittstelle l\xE4sst sich nicht \xF6"
-    "ffnen\n"
+    "ffnen oder ist belegt\n"
     "  4   Datei nicht lesbar oder schreibbar, keine Bitmuster-Datei, oder ein Bitmuster,\n"
     "      das sich nicht senden l\xE4sst\n"
     "  64  falscher Aufruf\n";
@@ -161,28 +163,50 @@ int usage_error(const std::string &text) {
   return exit_code::usage;
 }
 
-// The port of the exchange running on this thread, named in the trace when several run at once.
-// A pointer: a thread_local with a destructor needs the runtime's thread-exit hooks, which bring
-// the exception runtime into the Windows program.
-thread_local const std::string *trace_port = nullptr;
+// Set when --trace was given: the run's start, from which every trace counts its times.
+bool tracing = false;
+LinkClock::time_point trace_start;
 
-// Writes each traced stretch of bytes on standard error: time, direction, bytes in hex.
-void trace_to_stderr(void *, TraceDirection direction, const uint8_t *bytes, int32_t count,
-                     double ms) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%10.1f ms %s ", ms,
-                direction == TraceDirection::written ? ">>" : "<<");
-  const std::string head = (trace_port == nullptr ? "" : shown(*trace_port) + " ") + time;
+// The trace of one exchange: recorded beside it, printed once it has ended, so that no output,
+// however slow, comes between the bytes of a frame.
+std::unique_ptr<LinkTraceLog> begin_trace() {
+  if (!tracing) {
+    return nullptr;
+  }
+  auto log = std::make_unique<LinkTraceLog>();
+  log->start = trace_start;
+  return log;
+}
+
+// Prints the exchange's trace on standard error: time, direction, bytes in hex; each line names
+// the port when several devices run side by side.
+void end_trace(const std::unique_ptr<LinkTraceLog> &log, const std::string &port, bool name_port) {
+  if (log == nullptr) {
+    return;
+  }
+  const std::string port_head = name_port ? shown(port) + " " : "";
   std::string lines;
-  for (int32_t at = 0; at < count; at += 32) {
-    const int32_t n = count - at < 32 ? count - at : 32;
-    lines += (at == 0 ? head : std::string(head.size(), ' ')) + hex_bytes(bytes + at, n, " ");
-    if (at + 32 < count) {
-      lines += "\n";
+  for (int32_t i = 0; i < log->entry_count; ++i) {
+    const LinkTraceEntry &e = log->entries[static_cast<size_t>(i)];
+    char time[32];
+    std::snprintf(time, sizeof time, "%10.1f ms %s ", e.milliseconds,
+                  e.direction == TraceDirection::written ? ">>" : "<<");
+    const std::string head = port_head + time;
+    for (int32_t at = 0; at < e.count; at += 32) {
+      const int32_t n = e.count - at < 32 ? e.count - at : 32;
+      lines += std::string(lines.empty() ? "" : "\n") +
+               (at == 0 ? head : std::string(head.size(), ' ')) +
+               hex_bytes(log->bytes.data() + e.offset + at, n, " ");
     }
   }
-  // One write, so that the lines of exchanges running side by side do not interleave.
-  print_error_line(lines);
+  if (log->lost_bytes > 0) {
+    lines += std::string(lines.empty() ? "" : "\n") + port_head + "... " +
+             std::to_string(log->lost_bytes) + " weitere Bytes nicht aufgezeichnet";
+  }
+  // One write, so that the traces of exchanges running side by side do not interleave.
+  if (!lines.empty()) {
+    print_error_line(lines);
+  }
 }
 
 bool parse(int argc, char **argv, Options &o, std::string &error) {
@@ -200,11 +224,14 @@ bool parse(int argc, char **argv, Options &o, std::string &error) {
         error = "Option --port braucht eine Schnittstelle, nicht den leeren Namen";
         return false;
       }
+      // One device under two names (a link, COMn beside its device path, another letter case)
+      // would get two frames at once.
       for (const std::string &other : o.ports) {
-        // COM names are the same port in any letter case.
-        if (other == port ||
-            (text_upper(other) == text_upper(port) && text_upper(port).rfind("COM", 0) == 0)) {
-          error = "Schnittstelle " + shown(port) + " zweimal bei --port angegeben";
+        if (port_identity(other) == port_identity(port)) {
+          error = text_upper(other) == text_upper(port)
+                      ? "Schnittstelle " + shown(port) + " zweimal bei --port angegeben"
+                      : "--port " + shown(other) + " und --port " + shown(port) +
+                            " sind dieselbe Schnittstelle";
           return false;
         }
       }
@@ -327,12 +354,22 @@ int code_of(TransferStatus s) {
   case TransferStatus::checksum_mismatch:
     return exit_code::refused;
   case TransferStatus::port_not_opened:
+  case TransferStatus::port_busy:
     return exit_code::port;
   case TransferStatus::pattern_does_not_fit:
     return exit_code::file;
-  default:
+  case TransferStatus::line_failed:
+  case TransferStatus::no_reply:
+  case TransferStatus::no_checksum_text:
+  case TransferStatus::not_completed:
+  case TransferStatus::missing_end_mark:
+  case TransferStatus::missing_begin_mark:
+  case TransferStatus::missing_start_mark:
+  case TransferStatus::marks_out_of_order:
+  case TransferStatus::out_of_range:
     return exit_code::no_answer;
   }
+  return exit_code::no_answer;
 }
 
 // One line of German for an outcome, beginning with the port.
@@ -354,6 +391,12 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
     text = "Schnittstelle l\xE4sst sich nicht \xF6"
            "ffnen: " +
            o.port_error;
+    break;
+  case TransferStatus::port_busy:
+    text = "Schnittstelle belegt (ein anderes Programm h\xE4lt sie): " + o.port_error;
+    break;
+  case TransferStatus::line_failed:
+    text = "Leitung ausgefallen: die Schnittstelle nimmt keine Daten an oder wurde getrennt.";
     break;
   case TransferStatus::no_reply:
     text = "keine Antwort vom Ger\xE4t.";
@@ -433,10 +476,9 @@ int run_program(const Options &o) {
       [](void *context, size_t i) {
         std::vector<Job> &all = *static_cast<std::vector<Job> *>(context);
         Job &job = all[i];
-        if (all.size() > 1) {
-          trace_port = &job.port;
-        }
-        job.outcome = program_device(memory_form(job.memory), job.port, job.buffers);
+        const std::unique_ptr<LinkTraceLog> trace = begin_trace();
+        job.outcome = program_device(memory_form(job.memory), job.port, job.buffers, trace.get());
+        end_trace(trace, job.port, all.size() > 1);
       },
       &jobs);
   int code = exit_code::done;
@@ -459,7 +501,10 @@ int run_program(const Options &o) {
 // Reads the device on the port into memory; gives the outcome.
 TransferOutcome read_device(const std::string &port, MemoryForm &memory, WorkBuffers &buffers) {
   init_memory_form(memory);
-  return read_out_device(memory_form(memory), port, buffers);
+  const std::unique_ptr<LinkTraceLog> trace = begin_trace();
+  const TransferOutcome outcome = read_out_device(memory_form(memory), port, buffers, trace.get());
+  end_trace(trace, port, false);
+  return outcome;
 }
 
 int run_read(const Options &o) {
@@ -665,7 +710,8 @@ int run(const Options &o) {
     return exit_code::done;
   }
   if (o.trace) {
-    set_link_trace(trace_to_stderr, nullptr);
+    tracing = true;
+    trace_start = LinkClock::now();
   }
   if (o.command.empty()) {
     return usage_error("kein Befehl angegeben");

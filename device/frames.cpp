@@ -77,8 +77,14 @@ void set_checksum(ReadoutOutcome &out, const uint8_t *bytes) {
                                    bytes + out.pattern2.offset, out.pattern2.length);
 }
 
-// Follows the reply frame from the first start mark. True, with out filled in and parsed, when
-// the bytes hold the whole frame; false when they do not (yet).
+// A reply taken apart is accepted when the device's checksum text states the checksum computed.
+void judge_checksum(ReadoutOutcome &out) {
+  out.status = text_to_int(out.checksum_text) == out.checksum ? TransferStatus::accepted
+                                                              : TransferStatus::checksum_mismatch;
+}
+
+// Follows the reply frame from the first start mark. True, with out filled in (all but its
+// status), when the bytes hold the whole frame; false when they do not (yet).
 bool take_well_formed(const uint8_t *bytes, int32_t count, ReadoutOutcome &out) {
   const int32_t s = find_byte(bytes, count, start_mark);
   if (s < 0 || count - (s + 1) < record_size) {
@@ -118,7 +124,6 @@ bool take_well_formed(const uint8_t *bytes, int32_t count, ReadoutOutcome &out) 
   }
   set_checksum(out, bytes);
   set_checksum_text(out, bytes, p + 1, z);
-  out.status = ReadoutStatus::parsed;
   return true;
 }
 
@@ -129,24 +134,24 @@ ReadoutOutcome search_marks(const uint8_t *bytes, int32_t count) {
   const int32_t b = find_byte(bytes, count, checksum_begin_mark);
   const int32_t e = find_byte(bytes, count, checksum_end_mark);
   if (e == -1) {
-    out.status = ReadoutStatus::missing_end_mark;
+    out.status = TransferStatus::missing_end_mark;
     return out;
   }
   if (b == -1) {
-    out.status = ReadoutStatus::missing_begin_mark;
+    out.status = TransferStatus::missing_begin_mark;
     return out;
   }
   if (s == -1) {
-    out.status = ReadoutStatus::missing_start_mark;
+    out.status = TransferStatus::missing_start_mark;
     return out;
   }
   if (b >= e) {
-    out.status = ReadoutStatus::marks_out_of_order;
+    out.status = TransferStatus::marks_out_of_order;
     return out;
   }
   // The device's lengths are not trusted: every stretch must lie within what arrived and fit
   // its buffer. Lengths are compared against what remains, so no sum can overflow.
-  out.status = ReadoutStatus::out_of_range;
+  out.status = TransferStatus::out_of_range;
   const int32_t record_at = s + 1;
   if (count - record_at < record_size) {
     return out;
@@ -173,7 +178,7 @@ ReadoutOutcome search_marks(const uint8_t *bytes, int32_t count) {
   }
   set_checksum(out, bytes);
   set_checksum_text(out, bytes, b + 1, e);
-  out.status = ReadoutStatus::parsed;
+  judge_checksum(out);
   return out;
 }
 
@@ -182,6 +187,7 @@ ReadoutOutcome search_marks(const uint8_t *bytes, int32_t count) {
 ReadoutOutcome parse_readout_reply(const uint8_t *bytes, int32_t count) {
   ReadoutOutcome out{};
   if (take_well_formed(bytes, count, out)) {
+    judge_checksum(out);
     return out;
   }
   return search_marks(bytes, count);

@@ -9,6 +9,7 @@
 
 #include "core/form.h"
 #include "core/record.h"
+#include "device/status.h"
 
 inline constexpr uint8_t start_mark = 0xC8;
 inline constexpr uint8_t empty_pattern_mark = 0xC9;
@@ -47,23 +48,13 @@ bool has_completion_mark(const std::string &reply);
 // 0-based index of the first of the first count bytes equal to the low 8 bits of value, or -1.
 int32_t find_byte(const uint8_t *bytes, int32_t count, int32_t value);
 
-enum class ReadoutStatus {
-  missing_end_mark,
-  missing_begin_mark,
-  missing_start_mark,
-  marks_out_of_order,
-  // The record, or a pattern by the record's lengths, reaches beyond the received bytes, or a
-  // pattern is longer than a pattern buffer. Such a reply cannot be taken apart safely.
-  out_of_range,
-  parsed,
-};
-
-// The result of taking a read-out reply apart. The remaining fields are set only with parsed:
-// the record as received, where each pattern lies in the received bytes (length 0 for an empty
-// pattern, never above pattern_buffer_size), the checksum computed over what was received and
-// the device's checksum text.
+// The result of taking a read-out reply apart: one of the read-out's statuses, checksum_mismatch
+// or accepted. Only a reply that could be taken apart (accepted or checksum_mismatch) sets the
+// remaining fields: the record as received, where each pattern lies in the received bytes
+// (length 0 for an empty pattern, never above pattern_buffer_size), the checksum computed over
+// what was received and the device's checksum text.
 struct ReadoutOutcome {
-  ReadoutStatus status;
+  TransferStatus status;
   DeviceRecord record;
   FramePart pattern1;
   FramePart pattern2;

@@ -3,10 +3,13 @@
 // program left on the port: no flow control of any kind, no stripping, no replacement of bytes.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+struct LinkTraceLog;
 
 struct SerialLink {
 #ifdef _WIN32
@@ -14,46 +17,58 @@ struct SerialLink {
 #else
   int fd;
 #endif
+  LinkTraceLog *trace; // where the bytes moved are recorded; null: nowhere
 };
 
+// What a link operation gives when the line itself has failed (a hang-up, an adapter pulled out,
+// an error of the system), as against 0, which means that nothing came.
+inline constexpr int32_t link_failed = -1;
+
 // The link's time-outs: between two received bytes, and in total per byte plus a constant, for
-// reading and for writing (milliseconds).
+// reading and for writing (milliseconds). A port that takes nothing ends a write after about
+// twice its line time at 9600 baud plus a second.
 namespace link_timeout {
 inline constexpr int32_t read_interval_ms = 100;
 inline constexpr int32_t read_per_byte_ms = 10;
 inline constexpr int32_t read_constant_ms = 100;
-inline constexpr int32_t write_per_byte_ms = 100;
-inline constexpr int32_t write_constant_ms = 10;
+inline constexpr int32_t write_per_byte_ms = 2;
+inline constexpr int32_t write_constant_ms = 1000;
 } // namespace link_timeout
 
-// Opens and sets up the named port; nothing is left open when it fails, and error (when given)
-// receives the system's reason. On Windows the name is a device name such as "COM1". Elsewhere
-// "COMn" stands for /dev/ttyS(n-1) and a name holding a "/" is the device's path.
-std::optional<SerialLink> open_link(const std::string &port, std::string *error = nullptr);
-// Sends the bytes; gives the number written, 0 on failure.
+// Why a port did not open: the system's reason, and whether another program holds the port.
+struct LinkOpenError {
+  bool busy;
+  std::string reason;
+};
+
+// Opens and sets up the named port and discards whatever both its queues held, so that nothing
+// of an earlier exchange is read as this one's. Nothing is left open when it fails. On Windows
+// the name is a device name such as "COM1". Elsewhere "COMn" stands for /dev/ttyS(n-1), a name
+// holding a "/" is the device's path, and the device is held exclusively while it is open.
+std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error = nullptr);
+// Sends the bytes; gives the number written, fewer than count when the port stopped taking them
+// for the write time-out, or link_failed.
 int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count);
-// Received bytes waiting to be read; 0 when that cannot be told. Pending line errors are cleared.
+// Received bytes waiting to be read, or link_failed. Pending line errors are cleared.
 int32_t bytes_waiting(SerialLink &link);
-// Waits until received bytes are waiting or timeout_ms have passed; true when bytes are waiting.
-// It returns within about a millisecond of a byte's arrival and keeps no processor busy.
-bool wait_link(SerialLink &link, int32_t timeout_ms);
-// Takes up to count bytes into the buffer; gives the number read, 0 on failure or when none came.
+// Waits until received bytes are waiting or timeout_ms have passed: gives the number waiting, 0
+// after the time-out, or link_failed at once when the line fails. It returns within about a
+// millisecond of a byte's arrival and keeps no processor busy.
+int32_t wait_link(SerialLink &link, int32_t timeout_ms);
+// Takes up to count bytes into the buffer; gives the number read (0 when none came) or
+// link_failed.
 int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count);
+// Lets timeout_ms pass without taking a byte; false as soon as the line fails meanwhile.
+bool pause_link(SerialLink &link, int32_t timeout_ms);
 void close_link(SerialLink &link);
 
-// Every byte written to and read from a link, with the time since the hook was set; off (null)
-// by default. For a support trace of an exchange.
-enum class TraceDirection { written, read };
-using LinkTrace = void (*)(void *context, TraceDirection direction, const uint8_t *bytes,
-                           int32_t count, double milliseconds);
-void set_link_trace(LinkTrace trace, void *context);
-// Called by the platform's link for each write and read that moved bytes.
-void trace_link_bytes(TraceDirection direction, const uint8_t *bytes, int32_t count);
+// A text that two names of one device share (a link to it, "COMn" beside its device path, other
+// letter cases of a COM name), for telling that two ports are one.
+std::string port_identity(const std::string &port);
 
-// The monotonic clock of the exchanges' deadlines and of the trace, and a pause of the calling
-// thread. On Windows they are the system's performance counter and Sleep: steady_clock and
-// this_thread::sleep_for would bring the POSIX thread emulation and the exception runtime into
-// the program.
+// The monotonic clock of the exchanges' deadlines and of the trace. On Windows it is the
+// system's performance counter: steady_clock would bring the POSIX thread emulation and the
+// exception runtime into the program.
 struct LinkClock {
   using rep = int64_t;
   using period = std::micro;
@@ -62,4 +77,31 @@ struct LinkClock {
   static constexpr bool is_steady = true;
   static time_point now();
 };
-void pause_link(std::chrono::milliseconds duration);
+// Whole milliseconds from now until the deadline, 0 once it has passed.
+int32_t ms_until(LinkClock::time_point deadline);
+// How long count bytes take on the line: ten bit times each at 9600 baud.
+LinkClock::duration line_time(int32_t count);
+
+// A support trace of an exchange: every stretch of bytes written to and read from its link, with
+// the time since start. Recording is all a link does with it (no output, no lock), so that a
+// trace never holds the line; what does not fit is counted as lost.
+enum class TraceDirection { written, read };
+struct LinkTraceEntry {
+  TraceDirection direction;
+  int32_t offset; // into bytes
+  int32_t count;
+  double milliseconds;
+};
+inline constexpr int32_t trace_byte_capacity = 16384;
+inline constexpr int32_t trace_entry_capacity = 1024;
+struct LinkTraceLog {
+  LinkClock::time_point start;
+  std::array<uint8_t, trace_byte_capacity> bytes;
+  std::array<LinkTraceEntry, trace_entry_capacity> entries;
+  int32_t byte_count;
+  int32_t entry_count;
+  int32_t lost_bytes;
+};
+// Called by the platform's link for each write and read that moved bytes.
+void trace_link_bytes(SerialLink &link, TraceDirection direction, const uint8_t *bytes,
+                      int32_t count);

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 using namespace link_timeout;
@@ -34,51 +35,40 @@ std::string device_path(const std::string &port) {
   return "/dev/ttyS" + std::to_string(std::stoi(upper.substr(3)) - 1);
 }
 
-void set_error(std::string *error, const std::string &text) {
+void set_error(LinkOpenError *error, int code) {
   if (error != nullptr) {
-    *error = text;
+    // TIOCEXCL gives EBUSY, the lock EWOULDBLOCK, when another program holds the device.
+    error->busy = code == EBUSY || code == EWOULDBLOCK;
+    error->reason = std::strerror(code);
   }
 }
 
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
+bool hung_up(const pollfd &p) { return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
-bool wait_for(int fd, short events, int timeout_ms) {
+// Waits for the events or a failure of the line; 1 when the events came, 0 after the time-out,
+// link_failed on a hang-up or error.
+int32_t poll_link(int fd, short events, int32_t timeout_ms) {
   pollfd p{fd, events, 0};
   int r;
   do {
     r = poll(&p, 1, timeout_ms);
   } while (r < 0 && errno == EINTR);
-  return r > 0 && (p.revents & events) != 0;
+  if (r < 0 || hung_up(p)) {
+    return link_failed;
+  }
+  return r > 0 && (p.revents & events) != 0 ? 1 : 0;
 }
 
+// Gives up the device that this program holds.
 void close_fd(int fd) {
   ioctl(fd, TIOCNXCL);
   close(fd);
 }
 
-} // namespace
-
-std::optional<SerialLink> open_link(const std::string &port, std::string *error) {
-  const std::string path = device_path(port);
-  if (path.empty()) {
-    set_error(error, std::strerror(ENOENT));
-    return std::nullopt;
-  }
-  // Non-blocking, so that neither a missing carrier nor an empty queue can hold a call; the
-  // time-outs are kept by poll.
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    set_error(error, std::strerror(errno));
-    return std::nullopt;
-  }
+bool set_up_line(int fd) {
   termios tio{};
-  if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &tio) != 0) {
-    set_error(error, std::strerror(errno));
-    close_fd(fd);
-    return std::nullopt;
+  if (tcgetattr(fd, &tio) != 0) {
+    return false;
   }
   cfsetispeed(&tio, B9600);
   cfsetospeed(&tio, B9600);
@@ -93,20 +83,47 @@ std::optional<SerialLink> open_link(const std::string &port, std::string *error)
   tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-    set_error(error, std::strerror(errno));
+  return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+} // namespace
+
+std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
+  const std::string path = device_path(port);
+  if (path.empty()) {
+    set_error(error, ENOENT);
+    return std::nullopt;
+  }
+  // Non-blocking, so that neither a missing carrier nor an empty queue can hold a call; the
+  // time-outs are kept by poll.
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    set_error(error, errno);
+    return std::nullopt;
+  }
+  // TIOCEXCL keeps other programs out but not root; the lock binds every program that takes it
+  // (this one's other runs and threads among them), root as well. Until the lock is held the
+  // device is another's: nothing of its state is touched.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    set_error(error, errno);
+    close(fd);
+    return std::nullopt;
+  }
+  if (ioctl(fd, TIOCEXCL) != 0 || !set_up_line(fd)) {
+    set_error(error, errno);
     close_fd(fd);
     return std::nullopt;
   }
   // RTS is held off; DTR is left alone. A pseudo-terminal has no modem lines and refuses the
   // request (ENOTTY or EINVAL): that is no reason not to use it.
   int rts = TIOCM_RTS;
-  if (ioctl(fd, TIOCMBIC, &rts) != 0 && errno != ENOTTY && errno != EINVAL) {
-    set_error(error, std::strerror(errno));
+  if ((ioctl(fd, TIOCMBIC, &rts) != 0 && errno != ENOTTY && errno != EINVAL) ||
+      tcflush(fd, TCIOFLUSH) != 0) {
+    set_error(error, errno);
     close_fd(fd);
     return std::nullopt;
   }
-  return SerialLink{fd};
+  return SerialLink{fd, nullptr};
 }
 
 int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
@@ -114,56 +131,65 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
     return 0;
   }
   const auto deadline =
-      Clock::now() +
+      LinkClock::now() +
       milliseconds(write_per_byte_ms * static_cast<int64_t>(count) + write_constant_ms);
   int32_t done = 0;
+  int32_t result = 0;
   while (done < count) {
     const ssize_t n = write(link.fd, bytes + done, static_cast<size_t>(count - done));
     if (n > 0) {
       done += static_cast<int32_t>(n);
-    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      trace_link_bytes(TraceDirection::written, bytes, done);
-      return 0;
-    } else if (!wait_for(link.fd, POLLOUT, remaining_ms(deadline))) {
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      result = link_failed;
+      break;
+    }
+    result = poll_link(link.fd, POLLOUT, ms_until(deadline));
+    if (result != 1) {
       break;
     }
   }
-  // Like a synchronous Windows write, return once the bytes have left (or the time-out ends),
-  // so that a pause after it is measured from the line, not from the driver's queue.
+  // Like a synchronous Windows write, return once the bytes have left, so that a pause after it
+  // is measured from the line, not from the driver's queue. Bytes still queued at the time-out
+  // (a stalled adapter) were not sent.
   int queued = 0;
-  while (ioctl(link.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline) {
-    usleep(1000);
+  while (result != link_failed && ioctl(link.fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    if (LinkClock::now() >= deadline) {
+      done = queued < done ? done - queued : 0;
+      break;
+    }
+    result = poll_link(link.fd, 0, 1);
   }
-  trace_link_bytes(TraceDirection::written, bytes, done);
-  return done;
+  trace_link_bytes(link, TraceDirection::written, bytes, done);
+  return result == link_failed ? link_failed : done;
 }
 
 int32_t bytes_waiting(SerialLink &link) {
   // Line errors are not kept as a pending state here (they arrive with the bytes, which are read
-  // as usual), so there is nothing to clear.
+  // as usual), so there is nothing to clear. A hung-up terminal fails the request (EIO).
   int waiting = 0;
   if (ioctl(link.fd, TIOCINQ, &waiting) != 0 || waiting < 0) {
-    return 0;
+    return link_failed;
   }
   return waiting;
 }
 
-bool wait_link(SerialLink &link, int32_t timeout_ms) {
-  const auto deadline = Clock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
+  const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
   for (;;) {
-    if (bytes_waiting(link) > 0) {
-      return true;
+    const int32_t waiting = bytes_waiting(link);
+    if (waiting != 0) {
+      return waiting;
     }
-    const int left = remaining_ms(deadline);
+    const int32_t left = ms_until(deadline);
     if (left == 0) {
-      return false;
+      return 0;
     }
-    pollfd p{link.fd, POLLIN, 0};
-    const int r = poll(&p, 1, left);
-    if (r > 0 && (p.revents & POLLIN) == 0) {
-      // A hang-up or error: poll would return at once again, so the time is slept instead.
-      std::this_thread::sleep_for(milliseconds(left));
-      return bytes_waiting(link) > 0;
+    // A hang-up wakes poll at once and is reported; an interrupted poll or a wake-up without
+    // bytes (a line error) looks at the queue again.
+    if (poll_link(link.fd, POLLIN, left) == link_failed) {
+      return link_failed;
     }
   }
 }
@@ -172,8 +198,9 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
   if (count <= 0) {
     return 0;
   }
-  const auto deadline = Clock::now() + milliseconds(read_per_byte_ms * static_cast<int64_t>(count) +
-                                                    read_constant_ms);
+  const auto deadline =
+      LinkClock::now() +
+      milliseconds(read_per_byte_ms * static_cast<int64_t>(count) + read_constant_ms);
   int32_t got = 0;
   while (got < count) {
     const ssize_t n = read(link.fd, buffer + got, static_cast<size_t>(count - got));
@@ -182,28 +209,58 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return 0;
+      return link_failed;
     }
-    int timeout = remaining_ms(deadline);
+    // A raw terminal reads 0 both when nothing waits and after a hang-up; poll tells them apart.
+    int32_t timeout = ms_until(deadline);
     if (got > 0 && timeout > read_interval_ms) {
       timeout = read_interval_ms;
     }
-    if (timeout == 0 || !wait_for(link.fd, POLLIN, timeout)) {
+    const int32_t ready = poll_link(link.fd, POLLIN, timeout);
+    if (ready == link_failed) {
+      return link_failed;
+    }
+    if (ready == 0) {
       break;
     }
   }
-  trace_link_bytes(TraceDirection::read, buffer, got);
+  trace_link_bytes(link, TraceDirection::read, buffer, got);
   return got;
 }
 
+bool pause_link(SerialLink &link, int32_t timeout_ms) {
+  // Asking for no event, poll wakes only for a hang-up or an error of the line.
+  const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
+    if (poll_link(link.fd, 0, left) == link_failed) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void close_link(SerialLink &link) {
+  // What a stalled line could not send is dropped: the driver would otherwise hold the close for
+  // up to its closing wait (30 s). The bytes of a line that works have left before this.
+  tcflush(link.fd, TCOFLUSH);
   close_fd(link.fd);
   link.fd = -1;
+}
+
+std::string port_identity(const std::string &port) {
+  const std::string path = device_path(port);
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    return "name:" + (path.empty() ? text_upper(port) : path);
+  }
+  // A device is the same through every node and link that leads to it.
+  if (S_ISCHR(st.st_mode)) {
+    return "device:" + std::to_string(st.st_rdev);
+  }
+  return "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 LinkClock::time_point LinkClock::now() {
   return time_point(
       std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
 }
-
-void pause_link(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }

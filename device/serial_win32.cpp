@@ -1,9 +1,10 @@
 #include "device/serial.h"
 
+#include "core/text.h"
+
 #include <windows.h>
 
-#include <mmsystem.h>
-
+#include <atomic>
 #include <chrono>
 #include <climits>
 
@@ -14,11 +15,14 @@ HANDLE handle_of(const SerialLink &link) { return static_cast<HANDLE>(link.handl
 constexpr size_t max_port_name = 59;
 
 // The system's reason for the last failure, in the system's language, without its line end.
-void set_error(std::string *error) {
+void set_error(LinkOpenError *error) {
+  const DWORD code = GetLastError();
   if (error == nullptr) {
     return;
   }
-  const DWORD code = GetLastError();
+  // The share mode admits no second user: Windows refuses another program's open with
+  // ERROR_ACCESS_DENIED, Wine with ERROR_SHARING_VIOLATION.
+  error->busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
   char text[512] = {};
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, code, 0, text, sizeof text, nullptr);
@@ -27,12 +31,48 @@ void set_error(std::string *error) {
          (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
     reason.pop_back();
   }
-  *error = reason.empty() ? "Windows error " + std::to_string(code) : reason;
+  error->reason = reason.empty() ? "Windows error " + std::to_string(code) : reason;
 }
+
+// The timer period that makes Sleep(1) last one millisecond instead of a whole 15.6 ms tick.
+// winmm.dll is loaded when the first wait needs it, not at start-up, which does not use it; by
+// its full path, so that no file beside the program is taken for it. It stays loaded.
+using TimerPeriodCall = UINT(WINAPI *)(UINT);
+struct TimerPeriod {
+  TimerPeriodCall begin;
+  TimerPeriodCall end;
+};
+std::atomic<TimerPeriodCall> begin_period{nullptr};
+std::atomic<TimerPeriodCall> end_period{nullptr};
+
+TimerPeriodCall winmm_call(HMODULE winmm, const char *name) {
+  // Through void (*)(), the one pointer type GCC lets a FARPROC become any other through.
+  return reinterpret_cast<TimerPeriodCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(winmm, name)));
+}
+
+TimerPeriod timer_period() {
+  if (end_period.load() == nullptr) {
+    char path[MAX_PATH + 16] = {};
+    const UINT n = GetSystemDirectoryA(path, MAX_PATH);
+    HMODULE winmm = n > 0 && n < MAX_PATH
+                        ? LoadLibraryA((std::string(path, n) + "\\winmm.dll").c_str())
+                        : nullptr;
+    if (winmm != nullptr) {
+      // Threads that get here together load the library twice and store the same calls.
+      begin_period.store(winmm_call(winmm, "timeBeginPeriod"));
+      end_period.store(winmm_call(winmm, "timeEndPeriod"));
+    }
+  }
+  return TimerPeriod{begin_period.load(), end_period.load()};
+}
+
+// Between looks at the line in a pause: a hang-up ends a pause about this soon.
+constexpr DWORD pause_slice_ms = 10;
 
 } // namespace
 
-std::optional<SerialLink> open_link(const std::string &port, std::string *error) {
+std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
   const std::string path = "\\\\.\\" + port.substr(0, max_port_name);
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                          nullptr);
@@ -81,7 +121,13 @@ std::optional<SerialLink> open_link(const std::string &port, std::string *error)
   timeouts.WriteTotalTimeoutMultiplier = link_timeout::write_per_byte_ms;
   timeouts.WriteTotalTimeoutConstant = link_timeout::write_constant_ms;
   SetCommTimeouts(h, &timeouts);
-  return SerialLink{h};
+  // Whatever an earlier exchange left on the line is not this exchange's reply.
+  if (!PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR)) {
+    set_error(error);
+    CloseHandle(h);
+    return std::nullopt;
+  }
+  return SerialLink{h, nullptr};
 }
 
 int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
@@ -89,34 +135,43 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
     return 0;
   }
   DWORD written = 0;
+  // A write time-out succeeds with fewer bytes written.
   const BOOL ok = WriteFile(handle_of(link), bytes, static_cast<DWORD>(count), &written, nullptr);
-  trace_link_bytes(TraceDirection::written, bytes, static_cast<int32_t>(written));
-  return ok ? static_cast<int32_t>(written) : 0;
+  trace_link_bytes(link, TraceDirection::written, bytes, static_cast<int32_t>(written));
+  return ok ? static_cast<int32_t>(written) : link_failed;
 }
 
 int32_t bytes_waiting(SerialLink &link) {
   DWORD errors = 0;
   COMSTAT status{};
+  // An adapter that was pulled out fails the request.
   if (!ClearCommError(handle_of(link), &errors, &status)) {
-    return 0;
+    return link_failed;
   }
   return status.cbInQue > static_cast<DWORD>(INT32_MAX) ? INT32_MAX
                                                         : static_cast<int32_t>(status.cbInQue);
 }
 
-bool wait_link(SerialLink &link, int32_t timeout_ms) {
+int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
   // A synchronous handle offers no wait for received bytes with a time limit (WaitCommEvent
-  // would block without one), so the queue is asked every millisecond; the finer timer period
-  // makes Sleep(1) last one millisecond on Windows too, not a whole 15.6 ms tick.
+  // would block without one), so the queue is asked every millisecond.
   const auto deadline =
       LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
-  timeBeginPeriod(1);
-  bool waiting = bytes_waiting(link) > 0;
-  while (!waiting && LinkClock::now() < deadline) {
-    Sleep(1);
-    waiting = bytes_waiting(link) > 0;
+  int32_t waiting = bytes_waiting(link);
+  if (waiting != 0 || timeout_ms <= 0) {
+    return waiting;
   }
-  timeEndPeriod(1);
+  const TimerPeriod period = timer_period();
+  if (period.end != nullptr) {
+    period.begin(1);
+  }
+  while (waiting == 0 && LinkClock::now() < deadline) {
+    Sleep(1);
+    waiting = bytes_waiting(link);
+  }
+  if (period.end != nullptr) {
+    period.end(1);
+  }
   return waiting;
 }
 
@@ -126,15 +181,41 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
   }
   DWORD got = 0;
   if (!ReadFile(handle_of(link), buffer, static_cast<DWORD>(count), &got, nullptr)) {
-    return 0;
+    return link_failed;
   }
-  trace_link_bytes(TraceDirection::read, buffer, static_cast<int32_t>(got));
+  // A read that brought nothing may be a quiet line or a line that is gone; the queue tells.
+  if (got == 0) {
+    return bytes_waiting(link) == link_failed ? link_failed : 0;
+  }
+  trace_link_bytes(link, TraceDirection::read, buffer, static_cast<int32_t>(got));
   return static_cast<int32_t>(got);
+}
+
+bool pause_link(SerialLink &link, int32_t timeout_ms) {
+  // The line is looked at between slices of the pause; no finer timer period is needed.
+  const auto deadline =
+      LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
+    Sleep(static_cast<DWORD>(left) < pause_slice_ms ? static_cast<DWORD>(left) : pause_slice_ms);
+    if (bytes_waiting(link) == link_failed) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void close_link(SerialLink &link) {
   CloseHandle(handle_of(link));
   link.handle = INVALID_HANDLE_VALUE;
+}
+
+std::string port_identity(const std::string &port) {
+  // The device a name stands for, as the system's device names map it; two spellings of one
+  // COM name give the same.
+  const std::string name = port.substr(0, max_port_name);
+  char target[1024] = {};
+  const DWORD n = QueryDosDeviceA(name.c_str(), target, sizeof target);
+  return text_upper(n > 0 ? "device:" + std::string(target) : "name:" + name);
 }
 
 LinkClock::time_point LinkClock::now() {
@@ -146,8 +227,4 @@ LinkClock::time_point LinkClock::now() {
   const int64_t f = frequency.QuadPart;
   const int64_t c = counter.QuadPart;
   return time_point(duration(c / f * 1000000 + c % f * 1000000 / f));
-}
-
-void pause_link(std::chrono::milliseconds duration) {
-  Sleep(duration.count() > 0 ? static_cast<DWORD>(duration.count()) : 0);
 }

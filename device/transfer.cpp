@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "core/text.h"
 #include "device/frames.h"
@@ -17,8 +18,6 @@ constexpr milliseconds reply_pause{500};
 // A device that confirms the checksum but never completes would otherwise hold the window for
 // good; after this long the upload ends like any other unconfirmed upload.
 constexpr milliseconds completion_wait_limit{5000};
-// The completion wait looks at the queue at least this often.
-constexpr int32_t completion_poll_ms = 10;
 // A read-out reply of two full patterns (558 bytes) outlasts the pause at 9600 baud. One that
 // has begun is read on while it keeps coming: until it is whole, until the line has been quiet
 // for this long (a few byte times, and room for a USB adapter's 16 ms latency timer), until the
@@ -26,19 +25,30 @@ constexpr int32_t completion_poll_ms = 10;
 constexpr int32_t reply_gap_ms = 30;
 constexpr milliseconds reply_limit{2000};
 
-int32_t remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int32_t>(left) : 0;
-}
-
 // Reads what is waiting into the receive buffer from offset at, at most up to its end; the rest
-// stays queued. Gives the number read: 0 when nothing was waiting or the read failed.
+// stays queued. Gives the number read: 0 when nothing was waiting or the read brought nothing,
+// link_failed when the line failed.
 int32_t read_waiting(SerialLink &link, WorkBuffers &buffers, int32_t at) {
   const int32_t waiting = bytes_waiting(link);
   if (waiting <= 0) {
-    return 0;
+    return waiting;
   }
   return read_link(link, buffers.receive.data() + at, std::min(waiting, receive_buffer_size - at));
+}
+
+// Writes the bytes as one part of a frame; false when the port did not take every one of them,
+// which ends the exchange: a later part would reach the device out of place.
+bool send_part(SerialLink &link, const uint8_t *bytes, int32_t count) {
+  return write_link(link, bytes, count) == count;
+}
+
+// The pause after a frame of count bytes whose first byte was written at began. It counts from
+// when the last byte can have reached the device at 9600 baud: a port that takes bytes faster
+// than the line carries them (a pseudo-terminal, an adapter's buffer) would otherwise begin the
+// pause early. False when the line failed meanwhile.
+bool pause_for_reply(SerialLink &link, Clock::time_point began, int32_t count) {
+  const Clock::time_point on_the_line = std::max(Clock::now(), began + line_time(count));
+  return pause_link(link, ms_until(on_the_line + reply_pause));
 }
 
 std::string batch_text(const WorkBuffers &buffers, int32_t count) {
@@ -58,31 +68,37 @@ TransferStatus wait_for_completion(SerialLink &link, WorkBuffers &buffers, std::
     if (has_completion_mark(reply)) {
       return TransferStatus::confirmed;
     }
-    const int32_t left = remaining_ms(give_up);
+    const int32_t left = ms_until(give_up);
     if (left == 0) {
       return TransferStatus::not_completed;
     }
-    if (!wait_link(link, std::min(left, completion_poll_ms))) {
+    const int32_t waiting = wait_link(link, left);
+    if (waiting == 0) {
       continue;
     }
-    const int32_t got = read_waiting(link, buffers, 0);
-    if (got <= 0) {
+    const int32_t got = waiting == link_failed ? link_failed : read_waiting(link, buffers, 0);
+    if (got == link_failed) {
+      return TransferStatus::line_failed;
+    }
+    if (got == 0) {
       return TransferStatus::not_completed;
     }
     reply = batch_text(buffers, got);
   }
 }
 
-// Reads on into the receive buffer while a begun reply is incomplete and still coming.
+// Reads on into the receive buffer while a begun reply is incomplete and still coming. Gives
+// the number of bytes received in all, or link_failed.
 int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
                            Clock::time_point give_up) {
   while (got < receive_buffer_size && !readout_reply_complete(buffers.receive.data(), got)) {
-    const int32_t left = remaining_ms(give_up);
-    if (left == 0 || !wait_link(link, std::min(left, reply_gap_ms))) {
-      break;
+    const int32_t left = ms_until(give_up);
+    const int32_t waiting = left == 0 ? 0 : wait_link(link, std::min(left, reply_gap_ms));
+    const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
+    if (more == link_failed) {
+      return link_failed;
     }
-    const int32_t more = read_waiting(link, buffers, got);
-    if (more <= 0) {
+    if (more == 0) {
       break;
     }
     got += more;
@@ -90,28 +106,73 @@ int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
   return got;
 }
 
-TransferStatus status_of(ReadoutStatus status) {
-  switch (status) {
-  case ReadoutStatus::missing_end_mark:
-    return TransferStatus::missing_end_mark;
-  case ReadoutStatus::missing_begin_mark:
-    return TransferStatus::missing_begin_mark;
-  case ReadoutStatus::missing_start_mark:
-    return TransferStatus::missing_start_mark;
-  case ReadoutStatus::marks_out_of_order:
-    return TransferStatus::marks_out_of_order;
-  case ReadoutStatus::out_of_range:
-    return TransferStatus::out_of_range;
-  case ReadoutStatus::parsed:
-    break;
+// Opens the port for an exchange; on failure the outcome says why.
+std::optional<SerialLink> open_for(const std::string &port, LinkTraceLog *trace,
+                                   TransferOutcome &outcome) {
+  LinkOpenError error{false, {}};
+  std::optional<SerialLink> link = open_link(port, &error);
+  if (!link) {
+    outcome.status = error.busy ? TransferStatus::port_busy : TransferStatus::port_not_opened;
+    outcome.port_error = error.reason;
+  } else {
+    link->trace = trace;
   }
-  return TransferStatus::accepted;
+  return link;
+}
+
+// The upload from its first byte to its judged reply, on an open link.
+TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &buffers,
+                      TransferOutcome &outcome) {
+  const Clock::time_point began = Clock::now();
+  for (const FramePart &part : frame.parts) {
+    if (!send_part(link, frame.bytes.data() + part.offset, part.length)) {
+      return TransferStatus::line_failed;
+    }
+  }
+  if (!pause_for_reply(link, began, frame.size)) {
+    return TransferStatus::line_failed;
+  }
+  // The checksum text counts only from the first batch.
+  const int32_t got = read_waiting(link, buffers, 0);
+  if (got == link_failed) {
+    return TransferStatus::line_failed;
+  }
+  if (got == 0) {
+    return TransferStatus::no_reply;
+  }
+  const std::string reply = batch_text(buffers, got);
+  const std::optional<std::string> checksum_text = extract_checksum_text(reply);
+  if (!checksum_text) {
+    return TransferStatus::no_checksum_text;
+  }
+  outcome.device_checksum = text_to_int(*checksum_text);
+  if (outcome.device_checksum != outcome.checksum) {
+    return TransferStatus::checksum_mismatch;
+  }
+  return wait_for_completion(link, buffers, reply);
+}
+
+// The read-out request and the reply, on an open link: gives the number of bytes received, or
+// the status that ends the read-out.
+int32_t request_readout(SerialLink &link, WorkBuffers &buffers, TransferStatus &status) {
+  const Clock::time_point began = Clock::now();
+  const Clock::time_point give_up = began + reply_limit;
+  if (!send_part(link, &readout_request_mark, 1) || !pause_for_reply(link, began, 1)) {
+    status = TransferStatus::line_failed;
+    return 0;
+  }
+  int32_t got = read_waiting(link, buffers, 0);
+  if (got > 0) {
+    got = read_rest_of_reply(link, buffers, got, give_up);
+  }
+  status = got == link_failed ? TransferStatus::line_failed : TransferStatus::no_reply;
+  return got;
 }
 
 } // namespace
 
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
-                               WorkBuffers &buffers) {
+                               WorkBuffers &buffers, LinkTraceLog *trace) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
   strip_pattern_digits(form);
   record_from_form(form, buffers.record);
@@ -125,109 +186,46 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   }
   outcome.checksum = transfer_checksum(buffers.record, buffers.pattern1.data(), length1,
                                        buffers.pattern2.data(), length2);
-  std::optional<SerialLink> opened = open_link(port, &outcome.port_error);
-  if (!opened) {
+  std::optional<SerialLink> link = open_for(port, trace, outcome);
+  if (!link) {
     return outcome;
   }
-  SerialLink &link = *opened;
-
   const UploadFrame frame =
       encode_upload_frame(buffers.record, buffers.pattern1, length1, buffers.pattern2, length2);
-  for (const FramePart &part : frame.parts) {
-    write_link(link, frame.bytes.data() + part.offset, part.length);
-  }
-  pause_link(reply_pause);
-
-  // The checksum text counts only from the first batch.
-  const int32_t got = read_waiting(link, buffers, 0);
-  if (got <= 0) {
-    outcome.status = TransferStatus::no_reply;
-  } else {
-    const std::string reply = batch_text(buffers, got);
-    const std::optional<std::string> checksum_text = extract_checksum_text(reply);
-    if (!checksum_text) {
-      outcome.status = TransferStatus::no_checksum_text;
-    } else {
-      outcome.device_checksum = text_to_int(*checksum_text);
-      outcome.status = outcome.device_checksum != outcome.checksum
-                           ? TransferStatus::checksum_mismatch
-                           : wait_for_completion(link, buffers, reply);
-    }
-  }
-  close_link(link);
+  outcome.status = upload(*link, frame, buffers, outcome);
+  close_link(*link);
   return outcome;
 }
 
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
-                                WorkBuffers &buffers) {
+                                WorkBuffers &buffers, LinkTraceLog *trace) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
-  std::optional<SerialLink> opened = open_link(port, &outcome.port_error);
-  if (!opened) {
+  std::optional<SerialLink> link = open_for(port, trace, outcome);
+  if (!link) {
     return outcome;
   }
-  SerialLink &link = *opened;
-  write_link(link, &readout_request_mark, 1);
-  const auto give_up = Clock::now() + reply_limit;
-  pause_link(reply_pause);
-
-  int32_t got = read_waiting(link, buffers, 0);
+  const int32_t got = request_readout(*link, buffers, outcome.status);
+  close_link(*link);
   if (got <= 0) {
-    outcome.status = TransferStatus::no_reply;
-    close_link(link);
     return outcome;
   }
-  got = read_rest_of_reply(link, buffers, got, give_up);
-  close_link(link);
-
   const ReadoutOutcome reply = parse_readout_reply(buffers.receive.data(), got);
-  outcome.status = status_of(reply.status);
-  if (reply.status != ReadoutStatus::parsed) {
+  outcome.status = reply.status;
+  if (reply.status != TransferStatus::accepted &&
+      reply.status != TransferStatus::checksum_mismatch) {
+    return outcome;
+  }
+  outcome.checksum = reply.checksum;
+  outcome.device_checksum = text_to_int(reply.checksum_text);
+  if (reply.status == TransferStatus::checksum_mismatch) {
     return outcome;
   }
   buffers.record = reply.record;
   copy_pattern(buffers, reply.pattern1, buffers.pattern1);
   copy_pattern(buffers, reply.pattern2, buffers.pattern2);
-  outcome.checksum = reply.checksum;
-  outcome.device_checksum = text_to_int(reply.checksum_text);
-  if (outcome.device_checksum != outcome.checksum) {
-    outcome.status = TransferStatus::checksum_mismatch;
-    return outcome;
-  }
   record_to_form(buffers.record, form);
   // An empty pattern writes the empty text.
   pattern_to_form(form, 1, buffers.pattern1, reply.pattern1.length);
   pattern_to_form(form, 2, buffers.pattern2, reply.pattern2.length);
   return outcome;
-}
-
-const char *transfer_status_name(TransferStatus s) {
-  switch (s) {
-  case TransferStatus::port_not_opened:
-    return "port_not_opened";
-  case TransferStatus::no_reply:
-    return "no_reply";
-  case TransferStatus::checksum_mismatch:
-    return "checksum_mismatch";
-  case TransferStatus::pattern_does_not_fit:
-    return "pattern_does_not_fit";
-  case TransferStatus::no_checksum_text:
-    return "no_checksum_text";
-  case TransferStatus::not_completed:
-    return "not_completed";
-  case TransferStatus::confirmed:
-    return "confirmed";
-  case TransferStatus::missing_end_mark:
-    return "missing_end_mark";
-  case TransferStatus::missing_begin_mark:
-    return "missing_begin_mark";
-  case TransferStatus::missing_start_mark:
-    return "missing_start_mark";
-  case TransferStatus::marks_out_of_order:
-    return "marks_out_of_order";
-  case TransferStatus::out_of_range:
-    return "out_of_range";
-  case TransferStatus::accepted:
-    return "accepted";
-  }
-  return "unknown";
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ constexpr microseconds byte_time{1042};
 constexpr milliseconds frame_stall{1000};
 // A filler byte: no mark, no zero, no digit.
 constexpr uint8_t filler = 0x55;
+// How often the device looks into the control file between frames.
+constexpr milliseconds look_interval{20};
 
 const char *usage = R"(usage: zaft1-sim [options]
 
@@ -65,9 +68,17 @@ mark CE. The checksum is the integer mean of the record's bytes plus that of eac
 pattern. A read-out request CD is answered C8, the record, pattern 1 (or C9), pattern 2 (or C9),
 CA, the checksum digits, CB. Before the first upload the device holds the program's initial
 set-up. Bytes outside a frame are ignored; a frame with a pattern length above 256 is dropped, and
-so is a frame that stalls for a second. A new frame or request drops whatever the device had
-still to send and whatever of earlier replies still waits unread on the terminal, as a port that
-was closed in between would have lost it.
+so is a frame that stalls for a second. The device takes the program's bytes in at 9600 baud, one
+byte every 1.04 ms, so that a frame takes as long to arrive as on a real line. What the device has
+begun to send is sent, even when a new frame or request comes first, and stays on the terminal
+until the program reads or purges it; a byte the terminal cannot take because nobody reads it is
+lost, as on a line without flow control.
+
+The terminal starts set up wrongly, as a port another program used may be left: 19200 baud, 2
+stop bits, XON/XOFF and RTS/CTS flow control (a pseudo-terminal holds no parity and always 8 data
+bits). Only the program's own set-up makes the line right, and the line log shows what it set.
+Echo and canonical input stay off: echo would hand the device its own replies as input. A new
+terminal after a hang-up (hangup-after) starts so again.
 
 Options:
   --link PATH     make PATH a symbolic link to the terminal (for instance a Wine prefix's
@@ -76,8 +87,9 @@ Options:
   --log FILE      append every byte received to FILE, unchanged (tests compare frames with it)
   --fault LIST    misbehave as LIST says (below); the default is none
   --control FILE  at the start of every frame or request read LIST from FILE instead; a missing
-                  or empty file means the --fault list
-  --no-pace       send at once instead of one byte every 1.04 ms (9600 baud)
+                  or empty file means the --fault list; between frames the device also looks
+                  into FILE every 20 ms for deaf
+  --no-pace       send and take in at once instead of one byte every 1.04 ms (9600 baud)
   --line-log FILE at the start of every frame or request check the terminal's line settings
                   (9600 baud, 8 data bits, no parity, 1 stop bit, no hardware or XON/XOFF flow
                   control, no stripping or translation of input bytes) and append a line to FILE
@@ -106,6 +118,20 @@ LIST is one or more of these words, separated by spaces or commas:
   reply=HEX         answer exactly these bytes (hex digits, two a byte), to an upload or a
                     read-out
   no-pace           as --no-pace, for this exchange
+  drop-pending      a new frame or request drops what the device still had to send
+  late-once=MS      the first frame or request read with this list is answered MS ms late (as
+                    delay=MS), every later one not at all; an exchange whose list lacks it arms
+                    it again
+  deaf              stop reading the line, and the line takes nothing more (its output is held,
+                    as a stalled adapter's), so that the program's writes stall. It needs no
+                    frame: the device looks for it between frames. Once a look finds a list
+                    without it, the device drops all that was queued towards it and listens
+                    again; nothing sent to it while deaf reaches the --log
+  hangup-after=MS   MS ms after a frame or request began, close the terminal, as an adapter
+                    pulled out: the program's end reports a hang-up. Then open a new terminal, as
+                    the adapter plugged in again, point --link at it and print its path as a
+                    further line of standard output; the set-up held survives, nothing still to
+                    send reaches the new terminal
 )";
 
 volatile sig_atomic_t stop_requested = 0;
@@ -127,6 +153,10 @@ struct Faults {
   std::vector<uint8_t> reply;
   bool no_pace = false;
   int delay_ms = 0;
+  bool drop_pending = false;
+  int late_once_ms = -1; // -1: no late-once
+  bool deaf = false;
+  int hangup_after_ms = -1; // -1: no hang-up
 };
 
 bool parse_hex(const std::string &hex, std::vector<uint8_t> &out) {
@@ -150,6 +180,15 @@ int count_of(const std::string &word, size_t eq) {
   return eq == std::string::npos ? 1 : std::atoi(word.c_str() + eq + 1);
 }
 
+// The milliseconds of a word NAME=MS; false when it has none.
+bool ms_of(const std::string &word, size_t eq, int &ms) {
+  if (eq == std::string::npos) {
+    return false;
+  }
+  ms = std::max(0, std::atoi(word.c_str() + eq + 1));
+  return true;
+}
+
 bool parse_faults(std::string list, Faults &f, std::string &error) {
   std::replace(list.begin(), list.end(), ',', ' ');
   std::istringstream in(list);
@@ -165,9 +204,7 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
       f.wrong_checksum = true;
     } else if (name == "completion-later") {
       f.completion_later = true;
-      if (eq != std::string::npos) {
-        f.completion_ms = std::max(0, std::atoi(word.c_str() + eq + 1));
-      }
+      ms_of(word, eq, f.completion_ms);
     } else if (name == "completion-never") {
       f.completion_never = true;
     } else if (name == "late-checksum") {
@@ -187,8 +224,13 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
       f.raw_reply = true;
     } else if (name == "no-pace") {
       f.no_pace = true;
-    } else if (name == "delay" && eq != std::string::npos) {
-      f.delay_ms = std::max(0, std::atoi(word.c_str() + eq + 1));
+    } else if (name == "delay" && ms_of(word, eq, f.delay_ms)) {
+    } else if (name == "drop-pending") {
+      f.drop_pending = true;
+    } else if (name == "late-once" && ms_of(word, eq, f.late_once_ms)) {
+    } else if (name == "deaf") {
+      f.deaf = true;
+    } else if (name == "hangup-after" && ms_of(word, eq, f.hangup_after_ms)) {
     } else {
       error = "unknown fault: " + word;
       return false;
@@ -246,7 +288,8 @@ enum class Receiving { idle, record, pattern1, pattern2 };
 
 struct Sim {
   int master = -1;
-  int slave = -1;
+  int slave = -1;   // the device's own descriptor of the program's end, non-blocking
+  std::string path; // the terminal's, as the program opens it
   int log = -1;
   int line_log = -1;
   int exchanges = 0;
@@ -261,34 +304,47 @@ struct Sim {
   int32_t need = 0;
   Clock::time_point last_byte{};
   uint32_t noise_state = 0x2545F491u;
+  // The input side of the line: while busy, the next of the program's bytes is due at take_next;
+  // an idle line starts again with the next byte that arrives, with no credit for the pause.
+  bool line_busy = false;
+  Clock::time_point take_next{};
+  bool late_once_spent = false;
+  bool deaf = false;
+  Clock::time_point next_look{};
+  std::optional<Clock::time_point> hangup_at;
 };
 
-void load_faults(Sim &sim) {
-  std::string list = sim.fault_list;
+bool paced(const Sim &sim) { return sim.pace && !sim.faults.no_pace; }
+
+std::string fault_text(const Sim &sim) {
   if (!sim.control_file.empty()) {
     std::ifstream in(sim.control_file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (text.str().find_first_not_of(" \t\r\n") != std::string::npos) {
-      list = text.str();
+      return text.str();
     }
   }
+  return sim.fault_list;
+}
+
+void load_faults(Sim &sim) {
   std::string error;
-  if (!parse_faults(list, sim.faults, error)) {
+  if (!parse_faults(fault_text(sim), sim.faults, error)) {
     std::fprintf(stderr, "zaft1-sim: %s; behaving\n", error.c_str());
     sim.faults = Faults{};
   }
 }
 
 void schedule(Sim &sim, const std::vector<uint8_t> &bytes, milliseconds delay, bool at_once) {
-  const bool paced = sim.pace && !sim.faults.no_pace && !at_once;
+  const bool spaced = paced(sim) && !at_once;
   Clock::time_point t = Clock::now() + delay + milliseconds(sim.faults.delay_ms);
-  if (!sim.out.empty() && paced) {
+  if (!sim.out.empty() && spaced) {
     t = std::max(t, sim.out.back().due + byte_time);
   }
   for (uint8_t b : bytes) {
     sim.out.push_back(Pending{t, b});
-    if (paced) {
+    if (spaced) {
       t += byte_time;
     }
   }
@@ -363,12 +419,52 @@ void check_line(Sim &sim) {
   }
 }
 
-// A new frame or request: reload the faults and forget what the last exchange left behind.
+// A deaf line takes nothing more: its output is held, as a stalled adapter's or that of a port
+// without a partner, so that the program's writes stall. A queue filled to the brim would not
+// do: the program empties it when it purges the port at opening, and its frame would fit again.
+void become_deaf(Sim &sim) {
+  sim.deaf = true;
+  sim.line_busy = false;
+  tcflow(sim.slave, TCOOFF);
+}
+
+// Deafness needs no frame, since a deaf device never sees one: between frames the device looks
+// for it. Listening again, it drops all that waits on its receive side.
+void look_for_deafness(Sim &sim) {
+  Faults f;
+  std::string error;
+  if (parse_faults(fault_text(sim), f, error) && f.deaf) {
+    become_deaf(sim);
+  } else if (sim.deaf) {
+    tcflow(sim.slave, TCOON);
+    tcflush(sim.master, TCIFLUSH);
+    sim.deaf = false;
+  }
+}
+
+// A new frame or request: reload the faults. What the device still has to send goes on.
 void begin_exchange(Sim &sim) {
   check_line(sim);
   load_faults(sim);
-  sim.out.clear();
-  tcflush(sim.slave, TCIFLUSH);
+  Faults &f = sim.faults;
+  if (f.deaf) {
+    become_deaf(sim);
+    return;
+  }
+  if (f.drop_pending) {
+    sim.out.clear();
+  }
+  if (f.late_once_ms < 0) {
+    sim.late_once_spent = false;
+  } else if (sim.late_once_spent) {
+    f.silent = true;
+  } else {
+    f.delay_ms += f.late_once_ms;
+    sim.late_once_spent = true;
+  }
+  if (f.hangup_after_ms >= 0) {
+    sim.hangup_at = Clock::now() + milliseconds(f.hangup_after_ms);
+  }
 }
 
 // The faults that take the place of whichever reply was due: none at all, or exactly the bytes
@@ -451,13 +547,18 @@ void receive(Sim &sim, uint8_t byte) {
   case Receiving::idle:
     if (byte == start_mark) {
       begin_exchange(sim);
+      if (sim.deaf) {
+        return;
+      }
       sim.frame_record.clear();
       sim.frame_p1.clear();
       sim.frame_p2.clear();
       sim.state = Receiving::record;
     } else if (byte == readout_request_mark) {
       begin_exchange(sim);
-      answer_readout(sim);
+      if (!sim.deaf) {
+        answer_readout(sim);
+      }
     }
     return;
   case Receiving::record: {
@@ -497,6 +598,53 @@ void receive(Sim &sim, uint8_t byte) {
   }
 }
 
+bool amid_frame(const Sim &sim, Clock::time_point now) {
+  return sim.state != Receiving::idle && now - sim.last_byte <= frame_stall;
+}
+
+// Takes in what the line has carried by now: paced, one byte a byte time while bytes keep
+// coming, the first after a pause at once. Unpaced, all there is, but the first byte of an
+// exchange alone, so that the list it loads decides how the rest comes in.
+void take_input(Sim &sim, bool readable) {
+  if (sim.deaf) {
+    return;
+  }
+  const auto now = Clock::now();
+  uint8_t buffer[4096];
+  size_t allowed = amid_frame(sim, now) ? sizeof buffer : 1;
+  const bool spaced = paced(sim);
+  if (spaced) {
+    if (!sim.line_busy) {
+      if (!readable) {
+        return;
+      }
+      sim.take_next = std::max(sim.take_next, now);
+    }
+    if (now < sim.take_next) {
+      return;
+    }
+    allowed = std::min(sizeof buffer, static_cast<size_t>(1 + (now - sim.take_next) / byte_time));
+  } else if (!readable) {
+    return;
+  }
+  const ssize_t n = read(sim.master, buffer, allowed);
+  const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+  if (spaced) {
+    sim.take_next += byte_time * static_cast<int32_t>(got);
+  }
+  sim.line_busy = spaced && got == allowed;
+  size_t taken = 0;
+  while (taken < got && !sim.deaf) {
+    receive(sim, buffer[taken++]);
+  }
+  // What came after the device turned deaf never reached it.
+  if (sim.log >= 0 && taken > 0 && write(sim.log, buffer, taken) != static_cast<ssize_t>(taken)) {
+    std::fprintf(stderr, "zaft1-sim: log write failed\n");
+  }
+}
+
+// Sends what is due. A byte the terminal cannot take because nobody reads it is lost, as on a
+// line without flow control: the device never waits for the line.
 void send_due(Sim &sim) {
   const auto now = Clock::now();
   std::vector<uint8_t> bytes;
@@ -504,21 +652,12 @@ void send_due(Sim &sim) {
     bytes.push_back(sim.out.front().byte);
     sim.out.pop_front();
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(sim.master, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
-      break;
-    } else {
-      pollfd p{sim.master, POLLOUT, 0};
-      poll(&p, 1, 10);
-    }
+  if (!bytes.empty() && write(sim.master, bytes.data(), bytes.size()) < 0) {
+    // Lost with the rest of a short write.
   }
 }
 
-bool open_terminal(Sim &sim, std::string &path) {
+bool open_terminal(Sim &sim) {
   sim.master = posix_openpt(O_RDWR | O_NOCTTY);
   if (sim.master < 0 || grantpt(sim.master) != 0 || unlockpt(sim.master) != 0) {
     return false;
@@ -527,10 +666,11 @@ bool open_terminal(Sim &sim, std::string &path) {
   if (name == nullptr) {
     return false;
   }
-  path = name;
+  sim.path = name;
   // The device holds the terminal's other end open too, so that it never sees a hang-up between
-  // two exchanges and the port's settings last from one opening to the next.
-  sim.slave = open(name, O_RDWR | O_NOCTTY);
+  // two exchanges and the port's settings last from one opening to the next. Non-blocking: the
+  // device never waits on it.
+  sim.slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (sim.slave < 0) {
     return false;
   }
@@ -538,15 +678,18 @@ bool open_terminal(Sim &sim, std::string &path) {
   if (tcgetattr(sim.slave, &tio) != 0) {
     return false;
   }
-  // A port as a serial driver would present it: raw bytes, no echo, no flow control.
-  tio.c_iflag = 0;
+  // Raw bytes as a serial driver would present them, but set up wrongly, as another program may
+  // leave a port: only the program's own set-up makes the line right. A pseudo-terminal holds no
+  // parity (its driver clears PARENB and forces CS8), so two stop bits stand in for it. No echo
+  // and no canonical input even so: echo would hand the device its own replies as input.
+  tio.c_iflag = IXON | IXOFF;
   tio.c_oflag = 0;
   tio.c_lflag = 0;
-  tio.c_cflag = CS8 | CREAD | CLOCAL;
+  tio.c_cflag = CS8 | CSTOPB | CRTSCTS | CREAD | CLOCAL;
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, B9600);
-  cfsetospeed(&tio, B9600);
+  cfsetispeed(&tio, B19200);
+  cfsetospeed(&tio, B19200);
   if (tcsetattr(sim.slave, TCSANOW, &tio) != 0) {
     return false;
   }
@@ -576,6 +719,59 @@ void remove_link(const std::string &target, const std::string &link) {
   if (n > 0 && target == std::string(buffer, static_cast<size_t>(n))) {
     unlink(link.c_str());
   }
+}
+
+// Opens a new terminal, points the link at it and tells its path.
+bool connect(Sim &sim, const std::string &link) {
+  if (!open_terminal(sim)) {
+    std::fprintf(stderr, "zaft1-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    return false;
+  }
+  if (!link.empty() && !make_link(sim.path, link)) {
+    std::fprintf(stderr, "zaft1-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::printf("%s\n", sim.path.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+// The adapter pulled out and plugged in again: the program's end of the old terminal reports a
+// hang-up, and the link leads to a new terminal, set up wrongly as any new one. Only the set-up
+// the device holds survives.
+bool hang_up(Sim &sim, const std::string &link) {
+  const std::string old_path = sim.path;
+  close(sim.slave);
+  close(sim.master);
+  sim.hangup_at.reset();
+  sim.out.clear();
+  sim.state = Receiving::idle;
+  sim.line_busy = false;
+  if (connect(sim, link)) {
+    return true;
+  }
+  if (!link.empty()) {
+    remove_link(old_path, link);
+  }
+  return false;
+}
+
+// How long the loop may sleep: until the next byte to send or take in, the next look into the
+// control file (amid a frame: until it stalls) or the hang-up, whichever comes first.
+int wait_ms(const Sim &sim) {
+  const auto now = Clock::now();
+  Clock::time_point until = amid_frame(sim, now) ? sim.last_byte + frame_stall : sim.next_look;
+  if (!sim.out.empty()) {
+    until = std::min(until, sim.out.front().due);
+  }
+  if (sim.line_busy && paced(sim)) {
+    until = std::min(until, sim.take_next);
+  }
+  if (sim.hangup_at) {
+    until = std::min(until, *sim.hangup_at);
+  }
+  const auto wait = std::chrono::duration_cast<microseconds>(until - now).count();
+  return wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
 }
 
 } // namespace
@@ -628,13 +824,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  std::string path;
-  if (!open_terminal(sim, path)) {
-    std::fprintf(stderr, "zaft1-sim: no pseudo-terminal: %s\n", std::strerror(errno));
-    return 1;
-  }
-  if (!link.empty() && !make_link(path, link)) {
-    std::fprintf(stderr, "zaft1-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+  if (!connect(sim, link)) {
     return 1;
   }
   struct sigaction action {};
@@ -642,34 +832,26 @@ int main(int argc, char **argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  std::printf("%s\n", path.c_str());
-  std::fflush(stdout);
 
+  int status = 0;
   while (stop_requested == 0) {
-    int timeout_ms = 100;
-    if (!sim.out.empty()) {
-      const auto wait =
-          std::chrono::duration_cast<microseconds>(sim.out.front().due - Clock::now());
-      timeout_ms = wait.count() <= 0 ? 0 : static_cast<int>((wait.count() + 999) / 1000);
+    const auto now = Clock::now();
+    if (sim.hangup_at && now >= *sim.hangup_at && !hang_up(sim, link)) {
+      status = 1;
+      break;
     }
-    pollfd p{sim.master, POLLIN, 0};
-    const int r = poll(&p, 1, timeout_ms);
-    if (r > 0 && (p.revents & POLLIN) != 0) {
-      uint8_t buffer[4096];
-      const ssize_t n = read(sim.master, buffer, sizeof buffer);
-      if (n > 0) {
-        if (sim.log >= 0 && write(sim.log, buffer, static_cast<size_t>(n)) != n) {
-          std::fprintf(stderr, "zaft1-sim: log write failed\n");
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-          receive(sim, buffer[i]);
-        }
-      }
+    if (now >= sim.next_look && !amid_frame(sim, now)) {
+      look_for_deafness(sim);
+      sim.next_look = now + look_interval;
     }
+    const bool listening = !sim.deaf && !(sim.line_busy && paced(sim));
+    pollfd p{sim.master, static_cast<short>(listening ? POLLIN : 0), 0};
+    poll(&p, 1, wait_ms(sim));
+    take_input(sim, (p.revents & POLLIN) != 0);
     send_due(sim);
   }
   if (!link.empty()) {
-    remove_link(path, link);
+    remove_link(sim.path, link);
   }
-  return 0;
+  return status;
 }

@@ -30,8 +30,18 @@ void show_readout_outcome(const TransferOutcome &outcome) {
   case TransferStatus::out_of_range:
     message_box(error_faulty, faulty, MessageIcon::none);
     break;
-  default:
-    // No port, no reply, a checksum that does not agree: silent.
+  case TransferStatus::port_not_opened:
+  case TransferStatus::port_busy:
+  case TransferStatus::line_failed:
+  case TransferStatus::no_reply:
+  case TransferStatus::checksum_mismatch:
+    // No port, no reply, a failed line, a checksum that does not agree: silent.
+    break;
+  case TransferStatus::pattern_does_not_fit:
+  case TransferStatus::no_checksum_text:
+  case TransferStatus::not_completed:
+  case TransferStatus::confirmed:
+    // Outcomes of an upload only.
     break;
   }
 }

@@ -129,6 +129,7 @@ int main() {
   std::printf("  one device:                 %7.1f ms wall (exit %d)\n", one, one_code);
   std::printf("  three devices side by side: %7.1f ms wall (exit %d)\n", three, three_code);
   std::printf("  ratio:                      %7.3f (goal: at most 1.1)\n", three / one);
+  bool failed = one_code != 0 || three_code != 0 || three / one > 1.1;
 
   // From the process's start to the first byte in the simulator's log, for a read-out (one
   // byte out, sent right after the port opens) and an upload (the file loaded first).
@@ -146,8 +147,17 @@ int main() {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
-      finish(pid);
+      // A run in which no byte arrived, or that failed, gives no figure: it fails the benchmark.
+      if (finish(pid) != 0 || t < 0) {
+        std::printf("  MISSED: %s %s: no byte within 5 s or a failed run\n", args[1].c_str(),
+                    args.back().c_str());
+        failed = true;
+        continue;
+      }
       times.push_back(t);
+    }
+    if (times.empty()) {
+      return std::pair{-1.0, -1.0};
     }
     return std::pair{median(times), *std::min_element(times.begin(), times.end())};
   };
@@ -168,6 +178,10 @@ int main() {
   double traced = -1;
   trace >> traced;
   std::printf("  program, first write in its --trace: %.1f ms after main began tracing\n", traced);
+  if (traced < 0) {
+    std::printf("  MISSED: no trace of the first write\n");
+    failed = true;
+  }
 
   for (const Sim &s : sims) {
     kill(s.pid, SIGTERM);
@@ -177,5 +191,5 @@ int main() {
   unlink(file.c_str());
   unlink(err.c_str());
   rmdir(dir.c_str());
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -3,20 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/form.h"
+#include "core/text.h"
 #include "files/pattern_file.h"
 #include "tests/cli/harness.h"
 #include "tests/cli/json.h"
 #include "tests/files/temp_folder.h"
+#include "tests/support/held_port.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -439,6 +448,7 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
                             std::to_string(set_up_checksum + 1) + ", berechnet " +
                             std::to_string(set_up_checksum) + ".";
   const std::string silent = "keine Antwort vom " + geraet + ".";
+  const std::string line_failed = "Leitung ausgefallen";
   const struct {
     std::string command, faults;
     int code;
@@ -453,7 +463,11 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
       {"program", "reply=55", 2, "Antwort ohne " + pruefsumme},
       {"program", "completion-never", 2, "keine Fertigmeldung des " + geraet + "s."},
       {"read", "short=1", 2, "Daten unvollst\xC3\xA4ndig: Ende der " + pruefsumme + " fehlt"},
-      {"read", "drop-head=1", 2, "Daten "},
+      // Without its first byte the reply's first start mark is the record's 200 (C8): what
+      // follows it is shorter than a record.
+      {"read", "drop-head=1", 2, "Daten fehlerhaft: L\xC3\xA4ngen passen nicht zur Antwort"},
+      {"program", "silent hangup-after=100", 2, line_failed},
+      {"read", "silent hangup-after=100", 2, line_failed},
       {"verify", "short=4", 2, "Daten unvollst\xC3\xA4ndig"},
   };
   for (const auto &c : cases) {
@@ -511,6 +525,126 @@ TEST_F(Faults, APortThatCannotBeOpened) {
   }
   EXPECT_EQ(read_bytes(path("set-up.bmu")), set_up_file);
 }
+
+// A reply that came after the program had stopped listening waits on the line; the next run
+// gets no answer and must say so, not take the old reply for its own.
+TEST_F(Faults, ALateReplyOfAnEarlierRunNeverCounts) {
+  put("set-up.bmu", set_up_file);
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"program", "set-up.bmu", "--port", sim.port},
+        std::vector<std::string>{"read", "--port", sim.port}}) {
+    set_faults(sim, "none");
+    ASSERT_EQ(cli(args).exit_code, 0) << args[0];
+    set_faults(sim, "late-once=700");
+    const ProcessResult first = cli(args);
+    EXPECT_EQ(first.exit_code, 2) << shown(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const ProcessResult second = cli(args);
+    EXPECT_EQ(second.exit_code, 2) << "the first run's late reply\n" << shown(second);
+    const std::string &said = args[0] == "program" ? second.out : second.err;
+    EXPECT_NE(said.find("keine Antwort vom " + geraet), std::string::npos) << shown(second);
+  }
+}
+
+// A device that takes nothing ends the run with its own message and exit code; nothing reaches
+// it and nothing waits for a reply.
+TEST_F(Faults, APortThatTakesNothingIsAFailedLine) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "deaf");
+  const size_t before = received(sim).size();
+  ProcessResult r{};
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    r = cli({"read", "--port", sim.port, "--json"});
+    if (r.exit_code == 2) {
+      break;
+    }
+  }
+  EXPECT_EQ(r.exit_code, 2) << shown(r);
+  EXPECT_NE(r.out.find("\"status\": \"line_failed\""), std::string::npos) << shown(r);
+  const ProcessResult p = cli({"program", "set-up.bmu", "--port", sim.port});
+  EXPECT_EQ(p.exit_code, 2) << shown(p);
+  EXPECT_EQ(p.out.rfind(sim.port + ": Leitung ausgefallen", 0), 0u) << shown(p);
+  set_faults(sim, "none");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(received(sim).size(), before) << "nothing was taken in while deaf";
+  EXPECT_EQ(cli({"program", "set-up.bmu", "--port", sim.port}).exit_code, 0)
+      << "the device listens again";
+}
+
+TEST_F(Faults, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
+  put("set-up.bmu", set_up_file);
+  if (!HeldPort::system_keeps_one_opener(sim.port)) {
+    GTEST_SKIP() << "this system lets a second program open a serial port that one holds";
+  }
+  const size_t before = received(sim).size();
+  {
+    HeldPort other(sim.port);
+    ASSERT_TRUE(other.held());
+    const ProcessResult p = cli({"program", "set-up.bmu", "--port", sim.port});
+    EXPECT_EQ(p.exit_code, 3) << shown(p);
+    EXPECT_EQ(p.out.rfind(sim.port + ": Schnittstelle belegt", 0), 0u) << shown(p);
+    const ProcessResult r = cli({"read", "--port", sim.port, "--json"});
+    EXPECT_EQ(r.exit_code, 3) << shown(r);
+    EXPECT_NE(r.out.find("\"status\": \"port_busy\""), std::string::npos) << shown(r);
+  }
+  EXPECT_EQ(received(sim).size(), before) << "nothing reached the device";
+  EXPECT_EQ(cli({"program", "set-up.bmu", "--port", sim.port}).exit_code, 0) << "free again";
+}
+
+// Two names of one device would send it two frames at once.
+TEST_F(Faults, OneDeviceGivenTwiceIsAUsageError) {
+  put("set-up.bmu", set_up_file);
+#ifdef _WIN32
+  const std::vector<std::string> twins = {text_lower(sim.port)};
+  const std::string said = "zweimal";
+#else
+  const std::vector<std::string> twins = {std::filesystem::canonical(sim.port).string(),
+                                          std::filesystem::path(sim.port).parent_path().string() +
+                                              "/./port"};
+  const std::string said = "dieselbe Schnittstelle";
+#endif
+  const size_t before = received(sim).size();
+  for (const std::string &twin : twins) {
+    const ProcessResult r = cli({"program", "set-up.bmu", "--port", sim.port, "--port", twin});
+    EXPECT_EQ(r.exit_code, 64) << twin << "\n" << shown(r);
+    EXPECT_NE(r.err.find(said), std::string::npos) << shown(r);
+  }
+  EXPECT_EQ(received(sim).size(), before) << "nothing was sent";
+}
+
+#ifndef _WIN32
+// Standard error that takes nothing for 3 s (a paused terminal, a full pipe) must not hold the
+// frame: the trace is printed once the exchange has ended.
+TEST_F(Faults, ABlockedTraceDoesNotChangeWhatTheDeviceReceives) {
+  put("set-up.bmu", set_up_file);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (write(pipe_ends[1], filler.data(), filler.size()) > 0) {
+  }
+  fcntl(pipe_ends[1], F_SETFL, 0);
+  const size_t before = received(sim).size();
+  const int none = open("/dev/null", O_WRONLY);
+  const pid_t pid =
+      start_process(cli_program(), {"program", "set-up.bmu", "--port", sim.port, "--trace"},
+                    folder.path.string(), none, pipe_ends[1]);
+  close(none);
+  ASSERT_GT(pid, 0);
+  close(pipe_ends[1]);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::string err;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    err.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err.substr(err.rfind('x') + 1);
+  EXPECT_EQ(hex(received(sim).substr(before)), set_up_frame);
+}
+#endif
 
 using BadInput = CliTest;
 
@@ -637,17 +771,38 @@ TEST_F(Offline, HelpAndVersion) {
 }
 
 TEST_F(Offline, PortsListsOnePortALine) {
+#ifdef _WIN32
+  // A port as its driver announces it in the system's list, so that there is one to find.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr,
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char announced[] = "COM187";
+  ASSERT_EQ(RegSetValueExA(key, "\\Device\\ZaftTest187", 0, REG_SZ,
+                           reinterpret_cast<const BYTE *>(announced), sizeof announced),
+            ERROR_SUCCESS);
+#endif
   const ProcessResult r = cli({"ports"});
   EXPECT_EQ(r.exit_code, 0) << shown(r);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(lines_end_in_eol(r.out));
+  const std::vector<std::string> lines = lines_of(r.out);
 #ifdef _WIN32
+  RegDeleteValueA(key, "\\Device\\ZaftTest187");
+  RegCloseKey(key);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "COM187 (\\Device\\ZaftTest187)"), lines.end())
+      << r.out;
   const std::regex port("COM[1-9][0-9]* \\(.+\\)");
 #else
-  const std::regex port("/dev/\\S+.*");
+  // A machine may have no serial port at all; each one listed must be a device.
+  const std::regex port("(/dev/\\S+)( -> .*)?");
 #endif
-  for (const std::string &line : lines_of(r.out)) {
-    EXPECT_TRUE(std::regex_match(line, port)) << line;
+  for (const std::string &line : lines) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(line, m, port)) << line;
+#ifndef _WIN32
+    EXPECT_TRUE(m.size() > 1 && std::filesystem::is_character_file(m[1].str())) << line;
+#endif
   }
 }
 

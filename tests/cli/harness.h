@@ -18,6 +18,13 @@ struct ProcessResult {
 ProcessResult run_process(const std::string &program, const std::vector<std::string> &args,
                           const std::string &folder);
 
+#ifndef _WIN32
+// Starts the program as run_process does, with standard output and error on the descriptors
+// given; gives its process id (-1 when it could not be started) for waitpid.
+int start_process(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &folder, int out_fd, int err_fd);
+#endif
+
 // The command line of this build, as this system names files.
 std::string cli_program();
 

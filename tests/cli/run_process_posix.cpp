@@ -31,12 +31,8 @@ struct CaptureFile {
 
 } // namespace
 
-ProcessResult run_process(const std::string &program, const std::vector<std::string> &args,
-                          const std::string &folder) {
-  CaptureFile out, err;
-  if (out.fd < 0 || err.fd < 0) {
-    return ProcessResult{-1, "", "no capture file"};
-  }
+int start_process(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &folder, int out_fd, int err_fd) {
   // Everything the child needs is made before the fork: after it only exec-safe calls.
   std::vector<char *> argv;
   argv.push_back(const_cast<char *>(program.c_str()));
@@ -47,13 +43,23 @@ ProcessResult run_process(const std::string &program, const std::vector<std::str
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out.fd, 1) < 0 || dup2(err.fd, 2) < 0 ||
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
         chdir(folder.c_str()) != 0) {
       _exit(126);
     }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+ProcessResult run_process(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &folder) {
+  CaptureFile out, err;
+  if (out.fd < 0 || err.fd < 0) {
+    return ProcessResult{-1, "", "no capture file"};
+  }
+  const pid_t pid = start_process(program, args, folder, out.fd, err.fd);
   if (pid < 0) {
     return ProcessResult{-1, "", "fork failed"};
   }

@@ -1,6 +1,7 @@
 // Wall time of an upload of two 255-bit patterns and of a read-out against the simulator at
-// 9600 baud, beside the floor that the protocol sets, and the processor time that the wait for
-// the completion mark takes.
+// 9600 baud, beside the floor that the protocol sets; the processor time that the wait for the
+// completion mark takes; how soon a hang-up and a port that takes nothing end an upload. Exits
+// non-zero when a figure misses its goal.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/serial.h"
 #include "device/transfer.h"
 
 namespace {
@@ -50,9 +52,40 @@ void write_file(const std::string &path, const std::string &text) {
   }
 }
 
+// Every goal a figure misses is named; the benchmark then fails.
+struct Goals {
+  bool failed = false;
+  void expect(bool met, const char *what) {
+    if (!met) {
+      std::printf("  MISSED: %s\n", what);
+      failed = true;
+    }
+  }
+};
+
+// Waits until the simulator's line takes nothing: a write of one byte then runs into its
+// time-out.
+bool wait_until_deaf(const std::string &port) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<SerialLink> probe = open_link(port);
+    if (!probe) {
+      return false;
+    }
+    const uint8_t nothing = 0;
+    const int32_t written = write_link(*probe, &nothing, 1);
+    close_link(*probe);
+    if (written == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 } // namespace
 
 int main() {
+  Goals goals;
   char dir_template[] = "/tmp/zaft1-bench-XXXXXX";
   const char *dir = mkdtemp(dir_template);
   if (dir == nullptr) {
@@ -89,22 +122,19 @@ int main() {
   WorkBuffers buffers{};
   TransferOutcome last{};
 
-  // Upload: 553 bytes out; a write returns when its bytes have left, then the pause, within which
-  // the reply (CA, up to three digits, CB, CE) arrives. A pseudo-terminal takes the program's
-  // bytes at once, so there the floor is the pause alone.
+  // Upload: 553 bytes out, the pause counted from when the last of them has reached the device
+  // (the simulator takes them at 9600 baud), then the reply (CA, up to three digits, CB, CE).
   double upload_wall = 0, upload_cpu = 0;
   for (int i = 0; i < rounds; ++i) {
     const Sample s = measure([&] { last = program_device(form, port, buffers); });
     upload_wall += s.wall_ms / rounds;
     upload_cpu += s.cpu_ms / rounds;
   }
+  goals.expect(last.status == TransferStatus::confirmed, "the upload was not confirmed");
   std::printf("upload, two 255-bit patterns:    %7.1f ms wall, %6.1f ms CPU (%s)\n", upload_wall,
               upload_cpu, transfer_status_name(last.status));
   std::printf("  floor on a 9600 baud line:     %7.1f ms (553 bytes out + 500 ms pause)\n",
               553 * byte_ms + pause_ms);
-  std::printf("  floor on the pseudo-terminal:  %7.1f ms (the program's bytes take no line time "
-              "there)\n",
-              pause_ms);
 
   // Read-out of that set-up: 1 byte out, 1 + 42 + 255 + 255 + 1 + 3 + 1 = 558 bytes back, whose
   // last byte arrives after 559 byte times, beyond the pause. Goal: at most 1.05 times that.
@@ -118,6 +148,8 @@ int main() {
   std::printf("  its last byte arrives after:   %7.1f ms; wall time %.3f times that (goal: at most "
               "1.05)\n",
               last_byte, readout_wall / last_byte);
+  goals.expect(last.status == TransferStatus::accepted, "the read-out was not accepted");
+  goals.expect(readout_wall / last_byte <= 1.05, "the read-out misses its goal");
 
   // The initial set-up: 23-bit patterns, a reply of 1 + 42 + 23 + 23 + 4 = 93 bytes.
   init_memory_form(memory);
@@ -146,10 +178,39 @@ int main() {
       "completion wait of %.0f ms:        %7.1f ms CPU (%.1f%% of one core; goal under 5%%; "
       "%s)\n",
       wait_wall, wait_cpu, 100.0 * wait_cpu / wait_wall, transfer_status_name(last.status));
+  goals.expect(last.status == TransferStatus::confirmed, "the late completion was not seen");
+  goals.expect(wait_cpu < 0.05 * wait_wall, "the completion wait keeps a core busy");
+
+  // A line that hangs up 100 ms after the frame began, in the pause: the upload ends within a
+  // few milliseconds of it. Goal: within 50 ms, under 5 % of one core.
+  write_file(control, "silent hangup-after=100");
+  const Sample hangup = measure([&] { last = program_device(form, port, buffers); });
+  std::printf("hang-up 100 ms into the upload:  %7.1f ms wall, %6.1f ms CPU (%s; goal: ends within "
+              "150 ms)\n",
+              hangup.wall_ms, hangup.cpu_ms, transfer_status_name(last.status));
+  goals.expect(last.status == TransferStatus::line_failed, "the hang-up was not reported");
+  goals.expect(hangup.wall_ms <= 150, "the hang-up did not end the upload at once");
+  goals.expect(hangup.cpu_ms < 0.05 * hangup.wall_ms + 5, "the hang-up keeps a core busy");
+
+  // A device that takes nothing: the upload ends within the frame's line time plus a second.
+  write_file(control, "deaf");
+  if (!wait_until_deaf(port)) {
+    goals.expect(false, "the simulator never went deaf");
+  } else {
+    const Sample deaf = measure([&] { last = program_device(form, port, buffers); });
+    const double bound = 553 * byte_ms + 1000;
+    std::printf("upload to a port that takes nothing: %5.1f ms wall, %6.1f ms CPU (%s; goal: at "
+                "most %.0f ms, under 5%% of a core)\n",
+                deaf.wall_ms, deaf.cpu_ms, transfer_status_name(last.status), bound);
+    goals.expect(last.status == TransferStatus::line_failed, "the deaf port was not reported");
+    goals.expect(deaf.wall_ms <= bound, "the deaf port held the upload too long");
+    goals.expect(deaf.cpu_ms < 0.05 * deaf.wall_ms, "the deaf port keeps a core busy");
+  }
+  write_file(control, "none");
 
   kill(sim, SIGTERM);
   waitpid(sim, nullptr, 0);
   unlink(control.c_str());
   rmdir(dir);
-  return 0;
+  return goals.failed ? 1 : 0;
 }

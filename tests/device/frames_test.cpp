@@ -118,38 +118,38 @@ TEST(ReadoutReply, MalformedRepliesByMarksAndBounds) {
   struct Case {
     const char *name;
     Bytes reply;
-    ReadoutStatus status;
+    TransferStatus status;
   };
   const Case cases[] = {
-      {"no mark at all", Bytes{1, 2, 3}, ReadoutStatus::missing_end_mark},
-      {"only the end mark", Bytes{checksum_end_mark}, ReadoutStatus::missing_begin_mark},
-      {"no start mark", sum, ReadoutStatus::missing_start_mark},
+      {"no mark at all", Bytes{1, 2, 3}, TransferStatus::missing_end_mark},
+      {"only the end mark", Bytes{checksum_end_mark}, TransferStatus::missing_begin_mark},
+      {"no start mark", sum, TransferStatus::missing_start_mark},
       {"end before begin", Bytes{start_mark, checksum_end_mark, checksum_begin_mark},
-       ReadoutStatus::marks_out_of_order},
+       TransferStatus::marks_out_of_order},
       {"end mark inside the record",
        Bytes{start_mark} + record_bytes(end_in_record) + Bytes{empty_pattern_mark} + sum,
-       ReadoutStatus::marks_out_of_order},
+       TransferStatus::marks_out_of_order},
       {"start mark inside the record",
        Bytes{start_mark} + record_bytes(start_in_record) + Bytes{empty_pattern_mark} + sum,
-       ReadoutStatus::parsed},
+       TransferStatus::checksum_mismatch},
       {"record beyond the bytes", sum + Bytes{start_mark} + Bytes(10, 0),
-       ReadoutStatus::out_of_range},
+       TransferStatus::out_of_range},
       {"pattern beyond the bytes",
        Bytes{start_mark} + record_bytes(record_with_lengths(20, 0)) + Bytes(4, 1) + sum,
-       ReadoutStatus::out_of_range},
+       TransferStatus::out_of_range},
       {"pattern 2 beyond the bytes",
        Bytes{start_mark} + record_bytes(record_with_lengths(0, 9)) + Bytes{empty_pattern_mark} +
            sum,
-       ReadoutStatus::out_of_range},
+       TransferStatus::out_of_range},
       {"pattern longer than its buffer",
        Bytes{start_mark} + record_bytes(record_with_lengths(257, 0)) + Bytes(257, 1) + sum,
-       ReadoutStatus::out_of_range},
+       TransferStatus::out_of_range},
       {"pattern as long as its buffer",
        Bytes{start_mark} + record_bytes(record_with_lengths(256, 0)) + Bytes(256, 1) + sum,
-       ReadoutStatus::parsed},
+       TransferStatus::checksum_mismatch},
       {"begin mark inside the record",
        Bytes{start_mark} + record_bytes(begin_in_record) + Bytes{empty_pattern_mark} + sum,
-       ReadoutStatus::parsed},
+       TransferStatus::checksum_mismatch},
   };
   for (const Case &c : cases) {
     const ReadoutOutcome out =
@@ -164,7 +164,7 @@ TEST(ReadoutReply, TakesRecordPatternsAndChecksumApart) {
   const Bytes reply = Bytes{7, start_mark} + record_bytes(record) + Bytes{0xC8} + Bytes{1, 1, 1} +
                       Bytes{empty_pattern_mark} + checksum_bytes("24");
   const ReadoutOutcome out = parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
-  ASSERT_EQ(out.status, ReadoutStatus::parsed);
+  ASSERT_EQ(out.status, TransferStatus::checksum_mismatch) << "taken apart; 24 is not its sum";
   EXPECT_EQ(out.record, record);
   EXPECT_EQ(out.pattern1.length, 0);
   EXPECT_EQ(out.pattern2.offset, 45);
@@ -176,7 +176,7 @@ TEST(ReadoutReply, TakesRecordPatternsAndChecksumApart) {
                          Bytes{empty_pattern_mark, checksum_begin_mark, checksum_end_mark};
   const ReadoutOutcome no_text =
       parse_readout_reply(adjacent.data(), static_cast<int32_t>(adjacent.size()));
-  ASSERT_EQ(no_text.status, ReadoutStatus::parsed);
+  ASSERT_EQ(no_text.status, TransferStatus::checksum_mismatch) << "taken apart, no sum stated";
   EXPECT_EQ(no_text.checksum_text, "");
 }
 
@@ -186,7 +186,7 @@ TEST(ReadoutReply, BeginMarkInTheRecordOfAMalformedReplyCutsTheTextFromTheRecord
   const Bytes reply =
       Bytes{start_mark} + record_bytes(record) + Bytes{empty_pattern_mark} + checksum_bytes("23");
   const ReadoutOutcome out = parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
-  ASSERT_EQ(out.status, ReadoutStatus::parsed);
+  ASSERT_EQ(out.status, TransferStatus::checksum_mismatch);
   // From the record byte after 0xCA up to the real end mark, the real begin mark included.
   EXPECT_EQ(out.checksum_text.size(), 27u + 1 + 1 + 2);
   EXPECT_EQ(static_cast<uint8_t>(out.checksum_text[28]), checksum_begin_mark);
@@ -224,7 +224,7 @@ TEST(ReadoutReply, WellFormedReplyIsTakenApartWhateverTheRecordHolds) {
         Bytes{0x55, 0x12} + well_formed_reply(record, Bytes{1, 1, 1}, {}) + Bytes(5, 0x55);
     const ReadoutOutcome out =
         parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
-    ASSERT_EQ(out.status, ReadoutStatus::parsed) << c.name << " " << int(c.value);
+    ASSERT_EQ(out.status, TransferStatus::accepted) << c.name << " " << int(c.value);
     EXPECT_EQ(out.record, record) << c.name << " " << int(c.value);
     EXPECT_EQ(out.pattern1.offset, 2 + 1 + 42) << c.name;
     EXPECT_EQ(out.pattern1.length, 3) << c.name;
@@ -237,7 +237,7 @@ TEST(ReadoutReply, WellFormedReplyIsTakenApartWhateverTheRecordHolds) {
     const Bytes reply = well_formed_reply(record, pattern, pattern);
     const ReadoutOutcome out =
         parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
-    ASSERT_EQ(out.status, ReadoutStatus::parsed) << length;
+    ASSERT_EQ(out.status, TransferStatus::accepted) << length;
     EXPECT_EQ(out.pattern2.offset, 1 + 42 + length) << length;
     EXPECT_EQ(out.checksum_text, std::to_string(out.checksum)) << length;
   }

@@ -32,8 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const ReadoutOutcome out = parse_readout_reply(data, count);
   const bool complete = readout_reply_complete(data, count);
-  check(!complete || out.status == ReadoutStatus::parsed);
-  if (out.status == ReadoutStatus::parsed) {
+  const bool taken_apart =
+      out.status == TransferStatus::accepted || out.status == TransferStatus::checksum_mismatch;
+  check(!complete || taken_apart);
+  // Accepted exactly when the device's checksum text states the checksum computed.
+  check(!taken_apart || (out.status == TransferStatus::accepted) ==
+                            (text_to_int(out.checksum_text) == out.checksum));
+  if (taken_apart) {
     const int32_t s = find_byte(data, count, start_mark);
     check(s >= 0 && count - (s + 1) >= record_size);
     check(std::memcmp(out.record.data(), data + s + 1, record_size) == 0);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/frames.h"
 #include "device/serial.h"
 #include "device/transfer.h"
 #include "tests/device/sim_session.h"
+#include "tests/support/held_port.h"
 #include "ui/transfer_boxes.h"
 
 #ifdef _WIN32
@@ -17,6 +20,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -111,7 +115,7 @@ protected:
     set_sim_faults(faults);
     log_start = sim_received().size();
     watch_boxes_begin();
-    last = program_device(form, sim_port(), buffers);
+    last = program_device(form, sim_port(), buffers, trace);
     show_upload_outcome(last);
     return watch_boxes_end();
   }
@@ -119,7 +123,7 @@ protected:
   std::vector<ShownBox> read_out(const std::string &faults) {
     set_sim_faults(faults);
     watch_boxes_begin();
-    last = read_out_device(form, sim_port(), buffers);
+    last = read_out_device(form, sim_port(), buffers, trace);
     show_readout_outcome(last);
     return watch_boxes_end();
   }
@@ -153,6 +157,7 @@ protected:
   WorkBuffers buffers{};
   size_t log_start = 0;
   TransferOutcome last{};
+  LinkTraceLog *trace = nullptr; // the exchanges' trace, when a test keeps one
   size_t line_faults_before = 0;
 #ifndef _WIN32
   int descriptors = 0;
@@ -166,6 +171,10 @@ std::string alternating_bits(size_t n) {
   }
   return bits;
 }
+
+// A reply that comes after the program stopped listening still reaches the line, as a real
+// device's would; the next exchange must not begin while it is under way.
+void let_the_late_reply_pass() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
 
 // A set-up whose record bytes are all 0 and whose patterns are empty has the checksum 0.
 void make_zero_checksum_set_up(const ParameterForm &form) {
@@ -229,6 +238,7 @@ TEST_F(Upload, ReplyCountsOnlyWithinThePause) {
   expect_one_box(upload("delay=400"), "Info", upload_confirmed, MessageIcon::information, "400");
   EXPECT_TRUE(upload("delay=600").empty());
   EXPECT_EQ(last.status, TransferStatus::no_reply);
+  let_the_late_reply_pass();
 }
 
 TEST_F(Upload, UnconfirmedUploadsShowNothing) {
@@ -243,6 +253,7 @@ TEST_F(Upload, UnconfirmedUploadsShowNothing) {
     EXPECT_TRUE(upload(c.faults).empty()) << c.faults;
     EXPECT_EQ(last.status, c.status) << c.faults;
     EXPECT_EQ(sent().size(), 1u + 42 + 23 + 23) << c.faults;
+    let_the_late_reply_pass();
   }
   EXPECT_EQ(last.checksum, 30) << "the initial set-up's checksum";
 }
@@ -376,6 +387,7 @@ TEST_F(Readout, ReplyMustBeginWithinThePause) {
   expect_round_trip("reply after 400 ms", "delay=400");
   EXPECT_TRUE(read_out("delay=600").empty());
   EXPECT_EQ(last.status, TransferStatus::no_reply);
+  let_the_late_reply_pass();
 }
 
 // Another program may leave software flow control on the port; the link must turn it off, or
@@ -473,6 +485,97 @@ TEST_F(ReadoutErrors, WellFormedReplyWithAnEndMarkInItsRecordIsAccepted) {
   EXPECT_EQ(get_field_text(form, control::start_condition_duration), "971") << "0x03CB";
 }
 
+// The bytes of one direction in a trace, in order.
+Bytes traced(const LinkTraceLog &log, TraceDirection direction) {
+  Bytes bytes;
+  for (int32_t i = 0; i < log.entry_count; ++i) {
+    const LinkTraceEntry &e = log.entries[static_cast<size_t>(i)];
+    if (e.direction == direction) {
+      bytes.insert(bytes.end(), log.bytes.begin() + e.offset,
+                   log.bytes.begin() + e.offset + e.count);
+    }
+  }
+  return bytes;
+}
+
+using LineFaults = Exchange;
+
+// A reply that came after the program had stopped listening stays on the line; the next
+// exchange, which gets no answer, must not take it for its own.
+TEST_F(LineFaults, ALateReplyOfAnEarlierExchangeNeverCounts) {
+  EXPECT_TRUE(upload("late-once=700").empty());
+  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(upload("late-once=700").empty()) << "the late confirmation of the first upload";
+  EXPECT_EQ(last.status, TransferStatus::no_reply);
+
+  ASSERT_EQ(upload("none").size(), 1u);
+  set(control::delay_ch1, "77");
+  const MemoryForm before = memory;
+  EXPECT_TRUE(read_out("late-once=700").empty());
+  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(read_out("late-once=700").empty()) << "the late reply of the first read-out";
+  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(memory.text, before.text);
+}
+
+// Sets the simulator deaf and waits until its line takes nothing: a write of one byte then
+// runs into its time-out.
+void make_the_device_deaf() {
+  set_sim_faults("deaf");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<SerialLink> probe = open_link(sim_port());
+    ASSERT_TRUE(probe.has_value());
+    const uint8_t nothing = 0;
+    const int32_t written = write_link(*probe, &nothing, 1);
+    close_link(*probe);
+    if (written == 0) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  FAIL() << "the simulator never went deaf";
+}
+
+// The first part that the port does not take whole ends the exchange: what went out is the
+// frame's beginning, nothing after a gap.
+TEST_F(LineFaults, APortThatTakesNothingEndsTheExchangeAtOnce) {
+  set(control::pattern_ch1, std::string(255, '1'));
+  ASSERT_NO_FATAL_FAILURE(make_the_device_deaf());
+  auto log = std::make_unique<LinkTraceLog>();
+  log->start = LinkClock::now();
+  trace = log.get();
+  EXPECT_TRUE(upload("deaf").empty());
+  const TransferStatus upload_status = last.status;
+  EXPECT_TRUE(read_out("deaf").empty());
+  trace = nullptr;
+  EXPECT_EQ(upload_status, TransferStatus::line_failed);
+  EXPECT_EQ(last.status, TransferStatus::line_failed);
+  Bytes record = initial_record;
+  record[34] = 255;
+  const Bytes frame =
+      Bytes{start_mark} + record + bits(std::string(255, '1')) + bits(initial_pattern);
+  const Bytes written = traced(*log, TraceDirection::written);
+  ASSERT_LT(written.size(), frame.size());
+  EXPECT_EQ(hex(written), hex(Bytes(frame.begin(), frame.begin() + written.size())));
+
+  set_sim_faults("none");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
+                 "the device listens again");
+}
+
+TEST_F(LineFaults, ALineThatHangsUpEndsTheExchange) {
+  EXPECT_TRUE(upload("silent hangup-after=100").empty());
+  EXPECT_EQ(last.status, TransferStatus::line_failed);
+  EXPECT_TRUE(read_out("silent hangup-after=100").empty());
+  EXPECT_EQ(last.status, TransferStatus::line_failed);
+  // The adapter is plugged in again: the port opens on the new line and the device answers.
+  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
+                 "plugged in again");
+}
+
 using Link = Exchange;
 
 TEST_F(Link, PortThatDoesNotExistIsSilent) {
@@ -507,10 +610,10 @@ TEST_F(Link, OpensAgainAtOnceAfterClose) {
 TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
   std::optional<SerialLink> link = open_link(sim_port());
   ASSERT_TRUE(link.has_value());
-  EXPECT_FALSE(wait_link(*link, 20)) << "nothing sent, nothing waiting";
+  EXPECT_EQ(wait_link(*link, 20), 0) << "nothing sent, nothing waiting";
   set_sim_faults("no-pace");
   EXPECT_EQ(write_link(*link, &readout_request_mark, 1), 1);
-  ASSERT_TRUE(wait_link(*link, 5000));
+  ASSERT_GT(wait_link(*link, 5000), 0);
   const auto give_up = Clock::now() + std::chrono::seconds(5);
   while (bytes_waiting(*link) < 1 + 42 && Clock::now() < give_up) {
     wait_link(*link, 10);
@@ -521,41 +624,66 @@ TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
   EXPECT_EQ(read_link(*link, buffer, 1), 1);
   EXPECT_EQ(buffer[0], start_mark);
   EXPECT_EQ(bytes_waiting(*link), waiting - 1);
-  EXPECT_TRUE(wait_link(*link, 0)) << "bytes already waiting";
+  EXPECT_EQ(wait_link(*link, 0), waiting - 1) << "bytes already waiting";
   EXPECT_EQ(read_link(*link, buffer, 0), 0);
   close_link(*link);
 }
 
-struct Traced {
-  Bytes written, read;
-  double last_ms = -1;
-  bool in_order = true;
-};
-
-void record_trace(void *context, TraceDirection direction, const uint8_t *bytes, int32_t count,
-                  double ms) {
-  auto &t = *static_cast<Traced *>(context);
-  (direction == TraceDirection::written ? t.written : t.read)
-      .insert(direction == TraceDirection::written ? t.written.end() : t.read.end(), bytes,
-              bytes + count);
-  t.in_order = t.in_order && ms >= t.last_ms;
-  t.last_ms = ms;
-}
-
 TEST_F(Link, TraceSeesEveryByteWrittenAndRead) {
   ASSERT_EQ(upload("none").size(), 1u);
-  Traced traced;
-  set_link_trace(record_trace, &traced);
+  auto log = std::make_unique<LinkTraceLog>();
+  log->start = LinkClock::now();
+  trace = log.get();
   read_out("none");
-  set_link_trace(nullptr, nullptr);
+  trace = nullptr;
   EXPECT_EQ(last.status, TransferStatus::accepted);
-  EXPECT_EQ(hex(traced.written), hex(Bytes{readout_request_mark}));
-  EXPECT_EQ(hex(traced.read),
+  EXPECT_EQ(hex(traced(*log, TraceDirection::written)), hex(Bytes{readout_request_mark}));
+  EXPECT_EQ(hex(traced(*log, TraceDirection::read)),
             hex(Bytes{start_mark} + initial_record + bits(initial_pattern) + bits(initial_pattern) +
                 Bytes{checksum_begin_mark, '3', '0', checksum_end_mark}));
-  EXPECT_TRUE(traced.in_order);
+  for (int32_t i = 1; i < log->entry_count; ++i) {
+    EXPECT_GE(log->entries[static_cast<size_t>(i)].milliseconds,
+              log->entries[static_cast<size_t>(i - 1)].milliseconds);
+  }
+  EXPECT_EQ(log->lost_bytes, 0);
+  const int32_t entries = log->entry_count;
   read_out("none");
-  EXPECT_EQ(traced.written.size(), 1u) << "off once the hook is taken away";
+  EXPECT_EQ(log->entry_count, entries) << "an exchange without a log records nothing";
+}
+
+TEST_F(Link, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
+  {
+    if (!HeldPort::system_keeps_one_opener(sim_port())) {
+      GTEST_SKIP() << "this system lets a second program open a serial port that one holds";
+    }
+    HeldPort other(sim_port());
+    ASSERT_TRUE(other.held());
+    const size_t before = sim_received().size();
+    const TransferOutcome upload = program_device(form, sim_port(), buffers);
+    const TransferOutcome readout = read_out_device(form, sim_port(), buffers);
+    for (const TransferOutcome &o : {upload, readout}) {
+      EXPECT_EQ(o.status, TransferStatus::port_busy);
+      EXPECT_FALSE(o.port_error.empty()) << "the system's reason is given";
+    }
+    EXPECT_EQ(sim_received().size(), before) << "nothing reached the device";
+  }
+  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
+                 "free again once the other program let go");
+}
+
+// The simulator's end of the line closes as a pulled-out adapter's would: every operation tells
+// the failure apart from a quiet line.
+TEST_F(Link, AHangUpIsAFailureNotSilence) {
+  std::optional<SerialLink> link = open_link(sim_port());
+  ASSERT_TRUE(link.has_value());
+  set_sim_faults("silent hangup-after=50");
+  ASSERT_EQ(write_link(*link, &readout_request_mark, 1), 1);
+  EXPECT_EQ(wait_link(*link, 5000), link_failed);
+  EXPECT_EQ(bytes_waiting(*link), link_failed);
+  uint8_t byte = 0;
+  EXPECT_EQ(read_link(*link, &byte, 1), link_failed);
+  EXPECT_FALSE(pause_link(*link, 1000));
+  close_link(*link);
 }
 
 #ifdef _WIN32

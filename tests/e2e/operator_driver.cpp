@@ -125,6 +125,16 @@ void expect_box(const char *title, const std::string &text, bool icon, const std
   check(!IsWindow(box), what + ": box closed by OK");
 }
 
+// No box of that title appears within ms; one that does is closed, so that the run goes on.
+void expect_no_box(const char *title, DWORD ms, const std::string &what) {
+  HWND box = wait_dialog(title, ms);
+  check(box == nullptr, what);
+  if (box != nullptr) {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    Sleep(500);
+  }
+}
+
 // Presses and releases the key, with Shift and the modifier held around it when given.
 void press_key(WORD key, bool shift = false, WORD modifier = 0) {
   std::vector<INPUT> inputs;
@@ -378,6 +388,17 @@ int main(int argc, char **argv) {
   input_during_silent_exchange(25, false, initial_frame(), upload_log,
                                "two clicks on \"Programmieren\"");
   input_during_silent_exchange(26, true, {0xCD}, upload_log, "\"Auslesen\" clicked, then Space");
+
+  // A confirmation that came after the program had stopped listening is no answer to the next
+  // press: the device answers the first frame 700 ms late, the second not at all.
+  set_device_faults("late-once=700");
+  click(control(25));
+  expect_no_box("Info", 1500, "a confirmation 700 ms late shows nothing");
+  click(control(25));
+  expect_no_box("Info", 2500,
+                "the late confirmation waiting on the line does not confirm the next "
+                "upload");
+  set_device_faults("none");
 
   // The operator types: a number field selects all on focus, a pattern field keeps 0 and 1 only.
   click(control(15));

@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+# zaft1-sim as the program meets it on its end of the terminal: a line that starts set up wrongly,
+# takes bytes in at 9600 baud, never tidies up for the program, and a device that can go deaf or
+# be pulled out. Each case runs against a simulator of its own, which must exit cleanly (no
+# sanitizer report).
+#
+#   line_test.py SIMULATOR
+import errno
+import fcntl
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+REQUEST = b"\xcd"
+CHECKSUM_END = 0xCB
+COMPLETION = 0xCE
+
+
+def frame(length):
+    """An upload frame with two patterns of LENGTH bits; no byte of it is a mark."""
+    record = bytes(range(1, 35)) + length.to_bytes(4, "little") * 2
+    pattern = bytes(i % 2 for i in range(length))
+    return b"\xc8" + record + pattern + pattern
+
+
+class Simulator:
+    def __init__(self, program):
+        self.dir = tempfile.TemporaryDirectory()
+        d = self.dir.name
+        self.link = os.path.join(d, "port")
+        self.control = os.path.join(d, "control")
+        self.log = os.path.join(d, "received")
+        self.line_log = os.path.join(d, "line")
+        self.out = open(os.path.join(d, "out"), "w+b")
+        self.err = open(os.path.join(d, "err"), "w+b")
+        self.process = subprocess.Popen(
+            [program, "--link", self.link, "--control", self.control, "--log", self.log,
+             "--line-log", self.line_log],
+            stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
+        deadline = time.monotonic() + 10
+        while not os.path.islink(self.link):
+            assert self.process.poll() is None and time.monotonic() < deadline, "no link"
+            time.sleep(0.02)
+
+    def faults(self, text):
+        with open(self.control, "w") as f:
+            f.write(text)
+
+    def received(self):
+        with open(self.log, "rb") as f:
+            return f.read()
+
+    def wait_received(self, count):
+        deadline = time.monotonic() + 3
+        while len(self.received()) < count:
+            assert time.monotonic() < deadline, f"simulator took in {self.received().hex()}"
+            time.sleep(0.01)
+
+    def line_faults(self):
+        with open(self.line_log) as f:
+            return f.read()
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        status = self.process.wait(timeout=10)
+        self.err.seek(0)
+        errors = self.err.read().decode(errors="replace")
+        assert status == 0 and errors == "", f"simulator exit {status}: {errors}"
+        assert not os.path.lexists(self.link), "link left at exit"
+
+    def paths(self):
+        """The terminals' paths the simulator printed."""
+        self.out.seek(0)
+        return self.out.read().decode().split()
+
+
+def open_port(path, set_up=True, purge=True):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    if set_up:
+        tio = termios.tcgetattr(fd)
+        tio[0:4] = [0, 0, termios.CS8 | termios.CREAD | termios.CLOCAL, 0]
+        tio[4] = tio[5] = termios.B9600
+        tio[6][termios.VMIN] = 1
+        tio[6][termios.VTIME] = 0
+        termios.tcsetattr(fd, termios.TCSANOW, tio)
+    if purge:
+        termios.tcflush(fd, termios.TCIOFLUSH)
+    return fd
+
+
+def read_until(fd, end, timeout):
+    """The bytes up to and with the byte END, and when that came; None as the time without it."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if select.select([fd], [], [], max(0, deadline - time.monotonic()))[0]:
+            data += os.read(fd, 4096)
+            if end is not None and end in data:
+                return data, time.monotonic()
+    return data, None
+
+
+def read_for(fd, seconds):
+    data, _ = read_until(fd, None, seconds)
+    return data
+
+
+def pending(fd):
+    buffer = fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0")
+    return int.from_bytes(buffer, sys.byteorder)
+
+
+def readout(fd, timeout=2.0):
+    os.write(fd, REQUEST)
+    reply, at = read_until(fd, CHECKSUM_END, timeout)
+    assert at is not None, f"no read-out reply: {reply.hex()}"
+    return reply
+
+
+def wrong_settings_until_the_program_sets_the_line(sim):
+    fd = open_port(sim.link, set_up=False, purge=False)
+    tio = termios.tcgetattr(fd)
+    assert tio[5] == termios.B19200 and tio[4] == termios.B19200
+    assert tio[2] & termios.CSTOPB and tio[2] & termios.CRTSCTS
+    assert tio[0] & termios.IXON and tio[0] & termios.IXOFF
+    assert not tio[3] & (termios.ECHO | termios.ICANON)
+    readout(fd)
+    lines = sim.line_faults().splitlines()
+    for wrong in ("not 9600 baud", "2 stop bits", "RTS/CTS flow control on",
+                  "XON/XOFF flow control on"):
+        assert f"exchange 1: {wrong}" in lines, lines
+    os.close(fd)
+    fd = open_port(sim.link)
+    readout(fd)
+    assert sim.line_faults().splitlines() == lines, "set line still found wrong"
+    os.close(fd)
+
+
+def input_is_paced_at_9600_baud(sim):
+    fd = open_port(sim.link)
+    readout(fd)
+    time.sleep(1)  # an idle line earns no credit for the next frame
+    upload = frame(255)  # 553 bytes, 576 ms on the line
+    for faults, earliest, latest in (("none", 0.54, 1.5), ("no-pace", 0.0, 0.4)):
+        sim.faults(faults)
+        start = time.monotonic()
+        os.write(fd, upload)
+        reply, at = read_until(fd, COMPLETION, 3)
+        assert at is not None, f"{faults}: no reply: {reply.hex()}"
+        assert earliest <= at - start <= latest, f"{faults}: reply after {at - start:.3f} s"
+    assert sim.received() == REQUEST + upload * 2
+    os.close(fd)
+
+
+def replies_stay_on_the_line(sim):
+    fd = open_port(sim.link)
+    reference = readout(fd)
+    # A second request waits behind the reply in flight unless drop-pending says otherwise.
+    for second, replies in (("none", 2), ("drop-pending", 1)):
+        sim.faults("delay=300")
+        logged = len(sim.received())
+        os.write(fd, REQUEST)
+        sim.wait_received(logged + 1)
+        sim.faults(second)
+        os.write(fd, REQUEST)
+        got = read_for(fd, 1.5)
+        assert got == reference * replies, f"{second}: {got.hex()}"
+
+    sim.faults("late-once=600")
+    start = time.monotonic()
+    os.write(fd, REQUEST)
+    reply, at = read_until(fd, CHECKSUM_END, 2.5)
+    assert reply == reference and 0.6 <= at - start <= 1.6, f"late by {at and at - start}"
+    os.write(fd, REQUEST)
+    assert read_for(fd, 1.2) == b"", "late-once answered twice"
+    sim.faults("none")
+    assert readout(fd) == reference  # and arms late-once again
+
+    # The program gave up and closed the port; the late reply waits for its next opening.
+    sim.faults("late-once=300")
+    os.write(fd, REQUEST)
+    os.close(fd)
+    time.sleep(0.9)
+    fd = open_port(sim.link, purge=False)
+    assert read_for(fd, 0.3) == reference, "late reply lost"
+    os.close(fd)
+
+
+def a_full_terminal_loses_bytes(sim):
+    fd = open_port(sim.link)
+    reference = readout(fd)
+    sim.faults("long-reply")
+    os.write(fd, REQUEST * 20)  # 22000 bytes of replies, more than the terminal holds
+    time.sleep(0.6)
+    assert pending(fd) < 20 * 1100
+    termios.tcflush(fd, termios.TCIFLUSH)
+    sim.faults("none")
+    assert readout(fd) == reference, "device still sending what the terminal could not take"
+    os.close(fd)
+
+
+def a_deaf_device_stalls_the_program(sim):
+    fd = open_port(sim.link)
+    reference = readout(fd)
+    sim.faults("deaf")
+    time.sleep(0.3)
+    try:
+        os.write(fd, REQUEST * 16)
+        assert False, "a deaf device's line took bytes"
+    except BlockingIOError:
+        pass
+    sim.faults("none")
+    time.sleep(0.3)
+    assert readout(fd) == reference
+    assert sim.received() == REQUEST * 2, "deaf time in the log"
+    os.close(fd)
+
+
+def a_hang_up_leaves_a_new_terminal(sim):
+    fd = open_port(sim.link)
+    upload = frame(5)
+    os.write(fd, upload)
+    assert read_until(fd, COMPLETION, 2)[1] is not None
+    reference = readout(fd)
+    old = os.readlink(sim.link)
+    sim.faults("hangup-after=150 delay=600")
+    os.write(fd, REQUEST)
+    poller = select.poll()
+    poller.register(fd, select.POLLIN)
+    events = poller.poll(3000)
+    assert events and events[0][1] & select.POLLHUP and events[0][1] & select.POLLERR, events
+    try:
+        pending(fd)
+        assert False, "FIONREAD on a hung-up terminal"
+    except OSError as e:
+        assert e.errno == errno.EIO, e
+    assert os.read(fd, 100) == b""
+    sim.faults("none")
+    deadline = time.monotonic() + 3
+    while os.readlink(sim.link) == old:
+        assert time.monotonic() < deadline, "link still on the old terminal"
+        time.sleep(0.02)
+    assert sim.paths() == [old, os.readlink(sim.link)], sim.paths()
+    new = open_port(sim.link, set_up=False, purge=False)
+    assert termios.tcgetattr(new)[5] == termios.B19200, "new terminal set up rightly"
+    os.close(new)
+    new = open_port(sim.link)
+    time.sleep(0.8)
+    assert pending(new) == 0, "the old terminal's reply came through"
+    assert readout(new) == reference, "set-up lost"
+    os.close(new)
+    os.close(fd)
+
+
+def main():
+    program = sys.argv[1]
+    cases = [wrong_settings_until_the_program_sets_the_line, input_is_paced_at_9600_baud,
+             replies_stay_on_the_line, a_full_terminal_loses_bytes,
+             a_deaf_device_stalls_the_program, a_hang_up_leaves_a_new_terminal]
+    failed = 0
+    for case in cases:
+        sim = Simulator(program)
+        try:
+            case(sim)
+            sim.stop()
+            print(f"ok {case.__name__}")
+        except AssertionError as e:
+            failed += 1
+            print(f"FAILED {case.__name__}: {e}")
+        finally:
+            if sim.process.poll() is None:
+                sim.process.kill()
+                sim.process.wait()
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
