@@ -477,7 +477,8 @@ int run_program(const Options &o) {
         std::vector<Job> &all = *static_cast<std::vector<Job> *>(context);
         Job &job = all[i];
         const std::unique_ptr<LinkTraceLog> trace = begin_trace();
-        job.outcome = program_device(memory_form(job.memory), job.port, job.buffers, trace.get());
+        job.outcome = program_device(memory_form(job.memory), job.port, job.buffers,
+                                     {ReplyWait::until_answered, trace.get()});
         end_trace(trace, job.port, all.size() > 1);
       },
       &jobs);
@@ -502,7 +503,8 @@ int run_program(const Options &o) {
 TransferOutcome read_device(const std::string &port, MemoryForm &memory, WorkBuffers &buffers) {
   init_memory_form(memory);
   const std::unique_ptr<LinkTraceLog> trace = begin_trace();
-  const TransferOutcome outcome = read_out_device(memory_form(memory), port, buffers, trace.get());
+  const TransferOutcome outcome =
+      read_out_device(memory_form(memory), port, buffers, {ReplyWait::until_answered, trace.get()});
   end_trace(trace, port, false);
   return outcome;
 }

@@ -186,9 +186,13 @@ int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
     if (left == 0) {
       return 0;
     }
-    // A hang-up wakes poll at once and is reported; an interrupted poll or a wake-up without
-    // bytes (a line error) looks at the queue again.
-    if (poll_link(link.fd, POLLIN, left) == link_failed) {
+    // A hang-up wakes poll at once and is reported. A wake-up that finds no byte queued (a line
+    // error) waits a millisecond before the next look, so that no wait spins.
+    const int32_t ready = poll_link(link.fd, POLLIN, left);
+    if (ready == link_failed) {
+      return link_failed;
+    }
+    if (ready == 1 && bytes_waiting(link) == 0 && poll_link(link.fd, 0, 1) == link_failed) {
       return link_failed;
     }
   }

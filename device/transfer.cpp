@@ -42,13 +42,12 @@ bool send_part(SerialLink &link, const uint8_t *bytes, int32_t count) {
   return write_link(link, bytes, count) == count;
 }
 
-// The pause after a frame of count bytes whose first byte was written at began. It counts from
-// when the last byte can have reached the device at 9600 baud: a port that takes bytes faster
-// than the line carries them (a pseudo-terminal, an adapter's buffer) would otherwise begin the
-// pause early. False when the line failed meanwhile.
-bool pause_for_reply(SerialLink &link, Clock::time_point began, int32_t count) {
-  const Clock::time_point on_the_line = std::max(Clock::now(), began + line_time(count));
-  return pause_link(link, ms_until(on_the_line + reply_pause));
+// The end of the pause after a frame of count bytes whose first byte was written at began. The
+// pause counts from when the last byte can have reached the device at 9600 baud: a port that
+// takes bytes faster than the line carries them (a pseudo-terminal, an adapter's buffer) would
+// otherwise begin it early.
+Clock::time_point end_of_pause(Clock::time_point began, int32_t count) {
+  return std::max(Clock::now(), began + line_time(count)) + reply_pause;
 }
 
 std::string batch_text(const WorkBuffers &buffers, int32_t count) {
@@ -106,6 +105,47 @@ int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
   return got;
 }
 
+// Whether the bytes received so far settle the reply that an exchange waits for, so that a
+// caller waiting on answers need not wait out the pause; checksum is the one computed.
+using ReplySettled = bool (*)(const WorkBuffers &buffers, int32_t got, int32_t checksum);
+
+// An upload reply is settled once its checksum text is whole (later bytes cannot change the
+// first marks) and either differs or, agreeing, is followed by the completion mark.
+bool upload_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t checksum) {
+  const std::string reply = batch_text(buffers, got);
+  const std::optional<std::string> checksum_text = extract_checksum_text(reply);
+  return checksum_text && (text_to_int(*checksum_text) != checksum || has_completion_mark(reply));
+}
+
+bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
+  return readout_reply_complete(buffers.receive.data(), got);
+}
+
+// What has arrived by the end of the pause, read into the receive buffer: after the whole pause,
+// or, waiting on answers, as it comes until it settles the reply. Gives the number of bytes or
+// link_failed.
+int32_t receive_within_pause(SerialLink &link, WorkBuffers &buffers, Clock::time_point pause_end,
+                             ReplyWait wait, ReplySettled settled, int32_t checksum) {
+  if (wait == ReplyWait::fixed_pause) {
+    return pause_link(link, ms_until(pause_end)) ? read_waiting(link, buffers, 0) : link_failed;
+  }
+  int32_t got = 0;
+  while (got < receive_buffer_size && !settled(buffers, got, checksum)) {
+    const int32_t left = ms_until(pause_end);
+    const int32_t waiting = left == 0 ? 0 : wait_link(link, left);
+    const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
+    if (more == link_failed) {
+      return link_failed;
+    }
+    // Nothing by the deadline, or a read that brought nothing although bytes were waiting.
+    if (more == 0 && (left == 0 || waiting > 0)) {
+      break;
+    }
+    got += more;
+  }
+  return got;
+}
+
 // Opens the port for an exchange; on failure the outcome says why.
 std::optional<SerialLink> open_for(const std::string &port, LinkTraceLog *trace,
                                    TransferOutcome &outcome) {
@@ -122,18 +162,16 @@ std::optional<SerialLink> open_for(const std::string &port, LinkTraceLog *trace,
 
 // The upload from its first byte to its judged reply, on an open link.
 TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &buffers,
-                      TransferOutcome &outcome) {
+                      ReplyWait wait, TransferOutcome &outcome) {
   const Clock::time_point began = Clock::now();
   for (const FramePart &part : frame.parts) {
     if (!send_part(link, frame.bytes.data() + part.offset, part.length)) {
       return TransferStatus::line_failed;
     }
   }
-  if (!pause_for_reply(link, began, frame.size)) {
-    return TransferStatus::line_failed;
-  }
   // The checksum text counts only from the first batch.
-  const int32_t got = read_waiting(link, buffers, 0);
+  const int32_t got = receive_within_pause(link, buffers, end_of_pause(began, frame.size), wait,
+                                           upload_reply_settled, outcome.checksum);
   if (got == link_failed) {
     return TransferStatus::line_failed;
   }
@@ -154,14 +192,16 @@ TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &b
 
 // The read-out request and the reply, on an open link: gives the number of bytes received, or
 // the status that ends the read-out.
-int32_t request_readout(SerialLink &link, WorkBuffers &buffers, TransferStatus &status) {
+int32_t request_readout(SerialLink &link, WorkBuffers &buffers, ReplyWait wait,
+                        TransferStatus &status) {
   const Clock::time_point began = Clock::now();
   const Clock::time_point give_up = began + reply_limit;
-  if (!send_part(link, &readout_request_mark, 1) || !pause_for_reply(link, began, 1)) {
-    status = TransferStatus::line_failed;
+  status = TransferStatus::line_failed;
+  if (!send_part(link, &readout_request_mark, 1)) {
     return 0;
   }
-  int32_t got = read_waiting(link, buffers, 0);
+  int32_t got =
+      receive_within_pause(link, buffers, end_of_pause(began, 1), wait, readout_reply_settled, 0);
   if (got > 0) {
     got = read_rest_of_reply(link, buffers, got, give_up);
   }
@@ -172,7 +212,7 @@ int32_t request_readout(SerialLink &link, WorkBuffers &buffers, TransferStatus &
 } // namespace
 
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
-                               WorkBuffers &buffers, LinkTraceLog *trace) {
+                               WorkBuffers &buffers, const ExchangeOptions &options) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
   strip_pattern_digits(form);
   record_from_form(form, buffers.record);
@@ -186,25 +226,25 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   }
   outcome.checksum = transfer_checksum(buffers.record, buffers.pattern1.data(), length1,
                                        buffers.pattern2.data(), length2);
-  std::optional<SerialLink> link = open_for(port, trace, outcome);
+  std::optional<SerialLink> link = open_for(port, options.trace, outcome);
   if (!link) {
     return outcome;
   }
   const UploadFrame frame =
       encode_upload_frame(buffers.record, buffers.pattern1, length1, buffers.pattern2, length2);
-  outcome.status = upload(*link, frame, buffers, outcome);
+  outcome.status = upload(*link, frame, buffers, options.wait, outcome);
   close_link(*link);
   return outcome;
 }
 
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
-                                WorkBuffers &buffers, LinkTraceLog *trace) {
+                                WorkBuffers &buffers, const ExchangeOptions &options) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
-  std::optional<SerialLink> link = open_for(port, trace, outcome);
+  std::optional<SerialLink> link = open_for(port, options.trace, outcome);
   if (!link) {
     return outcome;
   }
-  const int32_t got = request_readout(*link, buffers, outcome.status);
+  const int32_t got = request_readout(*link, buffers, options.wait, outcome.status);
   close_link(*link);
   if (got <= 0) {
     return outcome;

@@ -32,12 +32,25 @@ struct TransferOutcome {
 
 struct LinkTraceLog;
 
+// How an exchange waits for the device's reply. The window makes the fixed pause and then looks
+// once. A caller that waits for answers, not for the clock, goes on as soon as the reply it
+// waits for is complete; the pause is then its deadline, and every reply is judged by the same
+// rules: one that begins within the pause counts, one that begins after it does not.
+enum class ReplyWait { fixed_pause, until_answered };
+
+struct ExchangeOptions {
+  ReplyWait wait;
+  LinkTraceLog *trace; // records every byte of the exchange when given
+};
+inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr};
+
 // "Programmieren": cleans the pattern fields, sends the set-up to the device on the named port
-// and waits for the device to confirm the checksum and complete. A trace, when given, records
-// every byte of the exchange.
+// and waits for the device to confirm the checksum and complete.
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
-                               WorkBuffers &buffers, LinkTraceLog *trace = nullptr);
+                               WorkBuffers &buffers,
+                               const ExchangeOptions &options = window_exchange);
 // "Auslesen": asks the device on the named port for its set-up; when the reply is complete and
 // its checksum agrees (accepted), the set-up is written into the form.
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
-                                WorkBuffers &buffers, LinkTraceLog *trace = nullptr);
+                                WorkBuffers &buffers,
+                                const ExchangeOptions &options = window_exchange);

@@ -115,7 +115,7 @@ protected:
     set_sim_faults(faults);
     log_start = sim_received().size();
     watch_boxes_begin();
-    last = program_device(form, sim_port(), buffers, trace);
+    last = program_device(form, sim_port(), buffers, {wait, trace});
     show_upload_outcome(last);
     return watch_boxes_end();
   }
@@ -123,7 +123,7 @@ protected:
   std::vector<ShownBox> read_out(const std::string &faults) {
     set_sim_faults(faults);
     watch_boxes_begin();
-    last = read_out_device(form, sim_port(), buffers, trace);
+    last = read_out_device(form, sim_port(), buffers, {wait, trace});
     show_readout_outcome(last);
     return watch_boxes_end();
   }
@@ -158,6 +158,7 @@ protected:
   size_t log_start = 0;
   TransferOutcome last{};
   LinkTraceLog *trace = nullptr; // the exchanges' trace, when a test keeps one
+  ReplyWait wait = ReplyWait::fixed_pause;
   size_t line_faults_before = 0;
 #ifndef _WIN32
   int descriptors = 0;
@@ -496,6 +497,51 @@ Bytes traced(const LinkTraceLog &log, TraceDirection direction) {
     }
   }
   return bytes;
+}
+
+using Answers = Exchange;
+
+// Waiting on answers ends an exchange as soon as its reply is settled, and judges every reply as
+// the fixed pause does: the same status for each of the device's behaviours, both directions.
+TEST_F(Answers, WaitingOnAnswersJudgesEveryReplyAsThePauseDoes) {
+  struct Case {
+    bool upload;
+    const char *faults;
+    TransferStatus status;
+  };
+  const Case cases[] = {
+      {true, "none", TransferStatus::confirmed},
+      {true, "noise", TransferStatus::confirmed},
+      {true, "completion-later=800", TransferStatus::confirmed},
+      {true, "delay=400", TransferStatus::confirmed},
+      {true, "delay=600", TransferStatus::no_reply},
+      {true, "wrong-checksum", TransferStatus::checksum_mismatch},
+      {true, "reply=55", TransferStatus::no_checksum_text},
+      {true, "silent", TransferStatus::no_reply},
+      {false, "none", TransferStatus::accepted},
+      {false, "noise", TransferStatus::accepted},
+      {false, "long-reply", TransferStatus::accepted},
+      {false, "delay=400", TransferStatus::accepted},
+      {false, "delay=600", TransferStatus::no_reply},
+      {false, "wrong-checksum", TransferStatus::checksum_mismatch},
+      {false, "short", TransferStatus::missing_end_mark},
+      {false, "drop-head", TransferStatus::missing_start_mark},
+      {false, "mark-in-record", TransferStatus::accepted},
+  };
+  for (const ReplyWait w : {ReplyWait::fixed_pause, ReplyWait::until_answered}) {
+    wait = w;
+    for (const Case &c : cases) {
+      init_memory_form(memory);
+      c.upload ? upload(c.faults) : read_out(c.faults);
+      const std::string context = std::string(c.upload ? "upload " : "read-out ") + c.faults +
+                                  (w == ReplyWait::fixed_pause ? ", fixed pause" : ", answers");
+      EXPECT_EQ(transfer_status_name(last.status), std::string(transfer_status_name(c.status)))
+          << context;
+      if (std::string(c.faults) == "delay=600") {
+        let_the_late_reply_pass();
+      }
+    }
+  }
 }
 
 using LineFaults = Exchange;
