@@ -4,7 +4,7 @@
 # make build  builds the native and the 32-bit Windows targets
 # make dist   builds the released programs and writes the release archives into dist/
 # make fuzz   builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS
-# make bench  builds the benchmarks without sanitizers and runs them
+# make bench  builds the benchmarks without sanitizers and runs them, the Windows ones under Wine
 NATIVE := build/native
 WIN32 := build/win32
 # The native programs of the Linux archive: optimised, static, without sanitizers.
@@ -52,10 +52,13 @@ fuzz: deps
 	cmake --build build/fuzz -j$(JOBS) --target fuzzers
 	tools/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
-bench: deps
+# The native benchmarks in a tree of their own; the Windows ones (start-up under Wine) in the
+# Windows tree, whose Release build is the program as released.
+bench: deps $(WIN32)/CMakeCache.txt
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZAFT_SANITIZE=OFF
 	cmake --build build/bench -j$(JOBS) --target benchmarks
-	tools/run-benchmarks build/bench
+	cmake --build $(WIN32) -j$(JOBS) --target benchmarks
+	tools/run-benchmarks build/bench $(WIN32)
 
 clean:
 	-WINEPREFIX=$(CURDIR)/$(WIN32)/wineprefix wineserver -k 2>/dev/null
