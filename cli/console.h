@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::string argument_text(const std::string &argument);
 // The file's full path: the profile functions look for a bare name in the Windows folder, not
 // in the working folder where the operator means it.
 std::string full_path(const std::string &name);
+
+// Why a port did not open, for the operator: natively the common reasons in German (with a hint
+// at the group dialout where access is denied), the system's words otherwise; on Windows the
+// system's words, which are in the system's language already.
+std::string port_failure_reason(int32_t code, const std::string &system_reason);
 
 // The serial ports present, one description each: the port's name, and where the system tells
 // one, what it is.

@@ -1,11 +1,12 @@
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "cli/console.h"
 
@@ -73,6 +74,29 @@ std::string argument_text(const std::string &argument) { return utf8_to_cp1252(a
 // Relative names work as they are here.
 std::string full_path(const std::string &name) { return name; }
 
+std::string port_failure_reason(int32_t code, const std::string &system_reason) {
+  switch (code) {
+  case ENOENT:
+  case ENODEV:
+  case ENXIO:
+    return "kein solches Ger\xE4t";
+  case EACCES:
+  case EPERM:
+    return "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe dialout?)";
+  case EBUSY:
+  case EWOULDBLOCK:
+    return "von einem anderen Programm belegt";
+  case ENOTTY:
+    return "keine serielle Schnittstelle";
+  case EIO:
+    return "Ein-/Ausgabefehler";
+  case EISDIR:
+    return "ein Ordner, keine Schnittstelle";
+  default:
+    return argument_text(system_reason);
+  }
+}
+
 std::vector<std::string> list_serial_ports() {
   std::vector<std::string> ports;
   const std::string by_id = "/dev/serial/by-id/";
@@ -92,12 +116,37 @@ std::vector<std::string> list_serial_ports() {
   return ports;
 }
 
+namespace {
+
+struct ThreadStart {
+  void (*job)(void *context, size_t index);
+  void *context;
+  size_t index;
+};
+
+void *run_thread(void *start) {
+  const ThreadStart &s = *static_cast<ThreadStart *>(start);
+  s.job(s.context, s.index);
+  return nullptr;
+}
+
+} // namespace
+
 void run_side_by_side(size_t count, void (*job)(void *context, size_t index), void *context) {
-  std::vector<std::thread> threads;
+  // pthreads rather than std::thread, which throws when a thread cannot be started; such a job
+  // runs here instead, as on Windows.
+  std::vector<ThreadStart> starts(count);
+  std::vector<pthread_t> threads(count);
+  std::vector<bool> started(count, false);
   for (size_t i = 0; i < count; ++i) {
-    threads.emplace_back(job, context, i);
+    starts[i] = {job, context, i};
+    started[i] = pthread_create(&threads[i], nullptr, run_thread, &starts[i]) == 0;
   }
-  for (std::thread &t : threads) {
-    t.join();
+  for (size_t i = 0; i < count; ++i) {
+    if (started[i]) {
+      pthread_join(threads[i], nullptr);
+    } else {
+      job(context, i);
+    }
   }
 }

@@ -81,6 +81,8 @@ std::string full_path(const std::string &name) {
   return n > 0 && n < sizeof path ? std::string(path, n) : name;
 }
 
+std::string port_failure_reason(int32_t, const std::string &system_reason) { return system_reason; }
+
 std::vector<std::string> list_serial_ports() {
   // The system's own list: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, a value per port whose data is
   // the port's name and whose name is the driver's device.

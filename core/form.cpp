@@ -91,7 +91,7 @@ void set_field_int(const ParameterForm &form, ControlId id, int32_t value) {
 void init_memory_form(MemoryForm &memory) {
   for (ControlId id = control::first_field; id <= control::last_field; ++id) {
     memory.text[slot(id)] = is_list_field(id) ? std::string() : initial_field_text(id);
-    memory.selection[slot(id)] = is_list_field(id) ? 0 : -1;
+    memory.selection[slot(id)] = is_list_field(id) ? text_to_int(initial_field_text(id)) : -1;
   }
 }
 

@@ -1,25 +1,9 @@
 #include "core/record.h"
 
+#include "core/fields.h"
 #include "core/text.h"
 
 namespace {
-
-struct NumberField {
-  int32_t offset;
-  ControlId control;
-};
-
-// Bit durations are ordered by bit value in the record, channel by channel in the form.
-constexpr NumberField number_fields[] = {
-    {record_offset::start_condition_duration, control::start_condition_duration},
-    {record_offset::delay_ch1, control::delay_ch1},
-    {record_offset::delay_ch2, control::delay_ch2},
-    {record_offset::zero_duration_ch1, control::zero_duration_ch1},
-    {record_offset::zero_duration_ch2, control::zero_duration_ch2},
-    {record_offset::one_duration_ch1, control::one_duration_ch1},
-    {record_offset::one_duration_ch2, control::one_duration_ch2},
-    {record_offset::run_count, control::run_count},
-};
 
 int32_t trimmed_length(const ParameterForm &form, ControlId id) {
   return text_length(text_trim(get_field_text(form, id)));
@@ -42,12 +26,17 @@ void put_int32_le(uint8_t *bytes, int32_t value) {
 }
 
 void record_from_form(const ParameterForm &form, DeviceRecord &record) {
-  record[record_offset::start_condition_ch1] =
-      static_cast<uint8_t>(get_field_int(form, control::start_condition_ch1) & 0xFF);
-  record[record_offset::start_condition_ch2] =
-      static_cast<uint8_t>(get_field_int(form, control::start_condition_ch2) & 0xFF);
-  for (const NumberField &f : number_fields) {
-    put_int32_le(&record[static_cast<size_t>(f.offset)], get_field_int(form, f.control));
+  for (const SetUpField &f : set_up_fields) {
+    if (f.record_offset < 0) {
+      continue;
+    }
+    uint8_t *at = &record[static_cast<size_t>(f.record_offset)];
+    const int32_t value = get_field_int(form, f.id);
+    if (is_list_field(f.id)) {
+      *at = static_cast<uint8_t>(value & 0xFF);
+    } else {
+      put_int32_le(at, value);
+    }
   }
   put_int32_le(&record[record_offset::pattern_length_ch1],
                trimmed_length(form, control::pattern_ch1));
@@ -56,10 +45,12 @@ void record_from_form(const ParameterForm &form, DeviceRecord &record) {
 }
 
 void record_to_form(const DeviceRecord &record, const ParameterForm &form) {
-  set_field_int(form, control::start_condition_ch1, record[record_offset::start_condition_ch1]);
-  set_field_int(form, control::start_condition_ch2, record[record_offset::start_condition_ch2]);
-  for (const NumberField &f : number_fields) {
-    set_field_int(form, f.control, get_int32_le(&record[static_cast<size_t>(f.offset)]));
+  for (const SetUpField &f : set_up_fields) {
+    if (f.record_offset < 0) {
+      continue;
+    }
+    const uint8_t *at = &record[static_cast<size_t>(f.record_offset)];
+    set_field_int(form, f.id, is_list_field(f.id) ? *at : get_int32_le(at));
   }
 }
 

@@ -31,9 +31,15 @@ std::string shift_range(const std::string &t, unsigned char lo1, unsigned char h
   return r;
 }
 
-} // namespace
+// What text_to_int reads of a text, and where it stopped.
+struct NumberScan {
+  int32_t value;     // wrapped modulo 2^32
+  int32_t digits;    // how many digits it read
+  bool beyond_range; // the true value lies outside the 32-bit range
+  size_t end;        // the position behind the last digit (or prefix, sign, blanks)
+};
 
-int32_t text_to_int(const std::string &text) {
+NumberScan scan_number(const std::string &text) {
   const char *s = text.c_str();
   size_t i = 0;
   while (s[i] == ' ' || s[i] == '\t') {
@@ -54,19 +60,44 @@ int32_t text_to_int(const std::string &text) {
     base = 2;
     ++i;
   }
-  // Unsigned arithmetic gives the required wrap-around without undefined behaviour.
+  // Unsigned arithmetic gives the required wrap-around without undefined behaviour; the true
+  // magnitude is followed only as far as the range's edge.
+  constexpr uint64_t limit = uint64_t{1} << 31;
   uint32_t value = 0;
+  uint64_t magnitude = 0;
+  int32_t digits = 0;
   for (;; ++i) {
     const int32_t d = digit_value(static_cast<unsigned char>(s[i]), base);
     if (d < 0) {
       break;
     }
     value = value * base + static_cast<uint32_t>(d);
+    if (magnitude <= limit) {
+      magnitude = magnitude * base + static_cast<uint64_t>(d);
+    }
+    ++digits;
   }
   if (negative) {
     value = 0u - value;
   }
-  return static_cast<int32_t>(value);
+  const bool beyond = negative ? magnitude > limit : magnitude >= limit;
+  return NumberScan{static_cast<int32_t>(value), digits, beyond, i};
+}
+
+} // namespace
+
+int32_t text_to_int(const std::string &text) { return scan_number(text).value; }
+
+std::optional<int32_t> text_to_int_exact(const std::string &text) {
+  const NumberScan n = scan_number(text);
+  const char *rest = text.c_str() + n.end;
+  while (*rest == ' ' || *rest == '\t') {
+    ++rest;
+  }
+  if (n.digits == 0 || n.beyond_range || *rest != '\0') {
+    return std::nullopt;
+  }
+  return n.value;
 }
 
 std::string int_to_text(int32_t value) {

@@ -4,11 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Leading blanks and tabs, one optional sign, an optional "$" (hex) or "%" (binary) prefix, then
 // digits of that base up to the first non-digit. Wraps modulo 2^32; no digits give 0.
 int32_t text_to_int(const std::string &text);
+// The value only when text_to_int reads the whole text and need not wrap: blanks and tabs around
+// it, one optional sign, an optional "$" or "%", at least one digit of that base, nothing else,
+// and a true value from -2147483648 to 2147483647. Where it gives a value, text_to_int gives the
+// same.
+std::optional<int32_t> text_to_int_exact(const std::string &text);
 // Shortest decimal text, "-" for negatives.
 std::string int_to_text(int32_t value);
 

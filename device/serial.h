@@ -35,9 +35,11 @@ inline constexpr int32_t write_per_byte_ms = 2;
 inline constexpr int32_t write_constant_ms = 1000;
 } // namespace link_timeout
 
-// Why a port did not open: the system's reason, and whether another program holds the port.
+// Why a port did not open: whether another program holds it, the system's error code (errno,
+// or Windows' GetLastError) and its reason in the system's words.
 struct LinkOpenError {
   bool busy;
+  int32_t code;
   std::string reason;
 };
 
@@ -62,6 +64,9 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count);
 bool pause_link(SerialLink &link, int32_t timeout_ms);
 void close_link(SerialLink &link);
 
+// The device that a port name opens: natively its path (COMn is /dev/ttyS(n-1); "" for a name
+// that names no port), on Windows "\\.\" and the name as far as it is used.
+std::string port_device_path(const std::string &port);
 // A text that two names of one device share (a link to it, "COMn" beside its device path, other
 // letter cases of a COM name), for telling that two ports are one.
 std::string port_identity(const std::string &port);

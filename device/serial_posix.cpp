@@ -39,6 +39,7 @@ void set_error(LinkOpenError *error, int code) {
   if (error != nullptr) {
     // TIOCEXCL gives EBUSY, the lock EWOULDBLOCK, when another program holds the device.
     error->busy = code == EBUSY || code == EWOULDBLOCK;
+    error->code = code;
     error->reason = std::strerror(code);
   }
 }
@@ -250,6 +251,8 @@ void close_link(SerialLink &link) {
   close_fd(link.fd);
   link.fd = -1;
 }
+
+std::string port_device_path(const std::string &port) { return device_path(port); }
 
 std::string port_identity(const std::string &port) {
   const std::string path = device_path(port);

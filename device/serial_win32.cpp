@@ -1,5 +1,6 @@
 #include "device/serial.h"
 
+#include "core/system_library.h"
 #include "core/text.h"
 
 #include <windows.h>
@@ -23,6 +24,7 @@ void set_error(LinkOpenError *error) {
   // The share mode admits no second user: Windows refuses another program's open with
   // ERROR_ACCESS_DENIED, Wine with ERROR_SHARING_VIOLATION.
   error->busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+  error->code = static_cast<int32_t>(code);
   char text[512] = {};
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, code, 0, text, sizeof text, nullptr);
@@ -35,8 +37,7 @@ void set_error(LinkOpenError *error) {
 }
 
 // The timer period that makes Sleep(1) last one millisecond instead of a whole 15.6 ms tick.
-// winmm.dll is loaded when the first wait needs it, not at start-up, which does not use it; by
-// its full path, so that no file beside the program is taken for it. It stays loaded.
+// winmm.dll is loaded when the first wait needs it: start-up does not use it.
 using TimerPeriodCall = UINT(WINAPI *)(UINT);
 struct TimerPeriod {
   TimerPeriodCall begin;
@@ -45,26 +46,16 @@ struct TimerPeriod {
 std::atomic<TimerPeriodCall> begin_period{nullptr};
 std::atomic<TimerPeriodCall> end_period{nullptr};
 
-TimerPeriodCall winmm_call(HMODULE winmm, const char *name) {
-  // Through void (*)(), the one pointer type GCC lets a FARPROC become any other through.
-  return reinterpret_cast<TimerPeriodCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(winmm, name)));
-}
-
 TimerPeriod timer_period() {
   if (end_period.load() == nullptr) {
-    char path[MAX_PATH + 16] = {};
-    const UINT n = GetSystemDirectoryA(path, MAX_PATH);
-    HMODULE winmm = n > 0 && n < MAX_PATH
-                        ? LoadLibraryA((std::string(path, n) + "\\winmm.dll").c_str())
-                        : nullptr;
-    if (winmm != nullptr) {
-      // Threads that get here together load the library twice and store the same calls.
-      begin_period.store(winmm_call(winmm, "timeBeginPeriod"));
-      end_period.store(winmm_call(winmm, "timeEndPeriod"));
-    }
+    // Threads that get here together store the same calls.
+    begin_period.store(
+        reinterpret_cast<TimerPeriodCall>(system_function("winmm.dll", "timeBeginPeriod")));
+    end_period.store(
+        reinterpret_cast<TimerPeriodCall>(system_function("winmm.dll", "timeEndPeriod")));
   }
-  return TimerPeriod{begin_period.load(), end_period.load()};
+  const TimerPeriod period{begin_period.load(), end_period.load()};
+  return period.begin != nullptr ? period : TimerPeriod{nullptr, nullptr};
 }
 
 // Between looks at the line in a pause: a hang-up ends a pause about this soon.
@@ -73,7 +64,7 @@ constexpr DWORD pause_slice_ms = 10;
 } // namespace
 
 std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
-  const std::string path = "\\\\.\\" + port.substr(0, max_port_name);
+  const std::string path = port_device_path(port);
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -207,6 +198,10 @@ bool pause_link(SerialLink &link, int32_t timeout_ms) {
 void close_link(SerialLink &link) {
   CloseHandle(handle_of(link));
   link.handle = INVALID_HANDLE_VALUE;
+}
+
+std::string port_device_path(const std::string &port) {
+  return "\\\\.\\" + port.substr(0, max_port_name);
 }
 
 std::string port_identity(const std::string &port) {

@@ -149,11 +149,12 @@ int32_t receive_within_pause(SerialLink &link, WorkBuffers &buffers, Clock::time
 // Opens the port for an exchange; on failure the outcome says why.
 std::optional<SerialLink> open_for(const std::string &port, LinkTraceLog *trace,
                                    TransferOutcome &outcome) {
-  LinkOpenError error{false, {}};
+  LinkOpenError error{false, 0, {}};
   std::optional<SerialLink> link = open_link(port, &error);
   if (!link) {
     outcome.status = error.busy ? TransferStatus::port_busy : TransferStatus::port_not_opened;
     outcome.port_error = error.reason;
+    outcome.port_error_code = error.code;
   } else {
     link->trace = trace;
   }
@@ -213,7 +214,7 @@ int32_t request_readout(SerialLink &link, WorkBuffers &buffers, ReplyWait wait,
 
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0};
   strip_pattern_digits(form);
   record_from_form(form, buffers.record);
   // Both patterns are read before the port is opened: a pattern longer than the device holds
@@ -239,7 +240,7 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
 
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
                                 WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0};
   std::optional<SerialLink> link = open_for(port, options.trace, outcome);
   if (!link) {
     return outcome;

@@ -21,13 +21,14 @@ struct WorkBuffers {
 };
 
 // checksum is the one computed over what was sent or received, device_checksum the value of the
-// device's checksum text; both are set from the moment they are known, else 0. port_error is the
-// system's reason when the port could not be opened.
+// device's checksum text; both are set from the moment they are known, else 0. When the port
+// could not be opened, port_error is the system's reason and port_error_code its code.
 struct TransferOutcome {
   TransferStatus status;
   int32_t checksum;
   int32_t device_checksum;
   std::string port_error;
+  int32_t port_error_code;
 };
 
 struct LinkTraceLog;

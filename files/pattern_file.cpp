@@ -2,53 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-
+#include "core/fields.h"
 #include "core/text.h"
+#include "files/file_access.h"
 #include "files/profile.h"
 #include "files/replace_file.h"
 
 namespace {
 
-struct PatternKey {
-  const char *section;
-  const char *key;
-  ControlId field;
-};
-
-// The twelve keys in the order in which they are written and read.
-constexpr PatternKey pattern_keys[] = {
-    {"Startbedingung", "Kanal1", control::start_condition_ch1},
-    {"Startbedingung", "Kanal2", control::start_condition_ch2},
-    {"Startbedingung", "Dauer", control::start_condition_duration},
-    {"Verzoegerung", "Kanal1", control::delay_ch1},
-    {"Verzoegerung", "Kanal2", control::delay_ch2},
-    {"Dauer", "Kanal1_0", control::zero_duration_ch1},
-    {"Dauer", "Kanal1_1", control::one_duration_ch1},
-    {"Dauer", "Kanal2_0", control::zero_duration_ch2},
-    {"Dauer", "Kanal2_1", control::one_duration_ch2},
-    {"Durchlaeufe", "Anzahl", control::run_count},
-    {"Bitmuster", "Kanal1", control::pattern_ch1},
-    {"Bitmuster", "Kanal2", control::pattern_ch2},
-};
-
-constexpr const char *pattern_sections[] = {"Startbedingung", "Verzoegerung", "Dauer",
-                                            "Durchlaeufe", "Bitmuster"};
-
-enum class Access { missing, unreadable, readable };
-
-// Whether the file is there and its content can be read (a folder opens but cannot be read).
-Access access_of(const std::string &path) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    return errno == ENOENT ? Access::missing : Access::unreadable;
-  }
-  char byte = 0;
-  const size_t n = std::fread(&byte, 1, 1, f);
-  const bool ok = n == 1 || std::feof(f) != 0;
-  std::fclose(f);
-  return ok ? Access::readable : Access::unreadable;
+// Whether the file may be read at all.
+bool readable(const std::string &path) {
+  return file_access(path, max_pattern_file_size) == FileAccess::readable;
 }
 
 } // namespace
@@ -62,13 +26,12 @@ std::string ensure_pattern_extension(const std::string &name) {
 
 std::string pattern_file_text(const ParameterForm &form) {
   std::string text;
-  const char *section = "";
-  for (const PatternKey &k : pattern_keys) {
-    if (std::string(section) != k.section) {
-      section = k.section;
-      text += std::string("[") + section + "]\r\n";
+  for (size_t i = 0; i < set_up_fields.size(); ++i) {
+    const SetUpField &f = set_up_fields[i];
+    if (opens_section(i)) {
+      text += std::string("[") + f.section + "]\r\n";
     }
-    text += std::string(k.key) + "=" + get_field_text(form, k.field) + "\r\n";
+    text += std::string(f.key) + "=" + get_field_text(form, f.id) + "\r\n";
   }
   return text;
 }
@@ -83,8 +46,13 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path) {
 }
 
 std::array<int32_t, 2> stored_pattern_lengths(const std::string &path) {
-  return {profile_value_length("Bitmuster", "Kanal1", path),
-          profile_value_length("Bitmuster", "Kanal2", path)};
+  if (!readable(path)) {
+    return {0, 0};
+  }
+  const SetUpField &p1 = set_up_field(control::pattern_ch1);
+  const SetUpField &p2 = set_up_field(control::pattern_ch2);
+  return {profile_value_length(p1.section, p1.key, path),
+          profile_value_length(p2.section, p2.key, path)};
 }
 
 bool pattern_file_can_be_written(const std::string &path) {
@@ -103,33 +71,61 @@ bool pattern_file_can_be_written(const std::string &path) {
 }
 
 PatternFileState inspect_pattern_file(const std::string &path) {
-  switch (access_of(path)) {
-  case Access::missing:
+  switch (file_access(path, max_pattern_file_size)) {
+  case FileAccess::missing:
     return PatternFileState::missing;
-  case Access::unreadable:
+  case FileAccess::unreadable:
     return PatternFileState::unreadable;
-  case Access::readable:
+  case FileAccess::not_a_regular_file:
+    return PatternFileState::not_a_regular_file;
+  case FileAccess::too_large:
+    return PatternFileState::too_large;
+  case FileAccess::readable:
     break;
   }
-  for (const char *section : pattern_sections) {
-    if (profile_has_section(section, path)) {
+  for (size_t i = 0; i < set_up_fields.size(); ++i) {
+    if (opens_section(i) && profile_has_section(set_up_fields[i].section, path)) {
       return PatternFileState::pattern_file;
     }
   }
   return PatternFileState::not_a_pattern_file;
 }
 
+std::string pattern_file_problem(PatternFileState state) {
+  switch (state) {
+  case PatternFileState::missing:
+    return "Datei nicht gefunden";
+  case PatternFileState::unreadable:
+    return "Datei l\xE4sst sich nicht lesen";
+  case PatternFileState::not_a_regular_file:
+    return "keine gew\xF6hnliche Datei (ein Ordner, ein Ger\xE4t oder eine Pipe)";
+  case PatternFileState::too_large:
+    return "zu gro\xDF f\xFCr eine Bitmuster-Datei";
+  case PatternFileState::not_a_pattern_file:
+    break;
+  case PatternFileState::pattern_file:
+    return std::string();
+  }
+  std::string sections;
+  for (size_t i = 0; i < set_up_fields.size(); ++i) {
+    if (opens_section(i)) {
+      sections += std::string(i == 0 ? "" : ", ") + "[" + set_up_fields[i].section + "]";
+    }
+  }
+  return "keine Bitmuster-Datei (keiner der Abschnitte " + sections + ")";
+}
+
 void load_pattern_file_from(const ParameterForm &form, const std::string &path) {
   // A mistyped name must not throw away the operator's unsaved set-up.
-  if (access_of(path) != Access::readable) {
+  if (!readable(path)) {
     return;
   }
-  for (const PatternKey &k : pattern_keys) {
-    const std::string value = read_profile_string(k.section, k.key, path);
-    if (is_list_field(k.field)) {
-      set_field_int(form, k.field, text_to_int(value));
+  for (const SetUpField &f : set_up_fields) {
+    const std::string value = read_profile_string(f.section, f.key, path);
+    if (is_list_field(f.id)) {
+      set_field_int(form, f.id, text_to_int(value));
     } else {
-      set_field_text(form, k.field, value);
+      set_field_text(form, f.id, value);
     }
   }
 }

@@ -10,13 +10,26 @@
 // The name with ".bmu" appended unless it already ends in ".bmu" in any letter case.
 std::string ensure_pattern_extension(const std::string &name);
 
-// What a path holds, for callers that must refuse anything but a pattern file: a readable file
-// with at least one of the five sections.
-enum class PatternFileState { missing, unreadable, not_a_pattern_file, pattern_file };
+// A pattern file is under 1 KiB; anything larger is refused unread.
+inline constexpr int32_t max_pattern_file_size = 64 * 1024;
+
+// What a path holds, for callers that must refuse anything but a pattern file: a readable
+// regular file of at most max_pattern_file_size bytes with at least one of the five sections.
+// A folder, a device or a pipe is not_a_regular_file; nothing is opened that could block.
+enum class PatternFileState {
+  missing,
+  unreadable,
+  not_a_regular_file,
+  too_large,
+  not_a_pattern_file,
+  pattern_file
+};
 PatternFileState inspect_pattern_file(const std::string &path);
+// The state as the reason in a message, German in Windows-1252; "" for a pattern file.
+std::string pattern_file_problem(PatternFileState state);
 
 // The whole lengths of the two patterns as the file stores them (channel 1, channel 2), before
-// loading cuts them to what a field takes.
+// loading cuts them to what a field takes; 0 for a file that is not read (see above).
 std::array<int32_t, 2> stored_pattern_lengths(const std::string &path);
 
 // The file's whole content for the form's set-up: the 17 lines, each ending in CR LF.
@@ -28,6 +41,7 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path);
 // Whether a pattern file can be saved to path (the folder takes a new file, and path names no
 // folder), for callers that must know before they start. Leaves nothing behind.
 bool pattern_file_can_be_written(const std::string &path);
-// Puts the set-up stored in path into the form. A file that does not exist or cannot be read
-// leaves the form as it was; a key that the file lacks empties its field.
+// Puts the set-up stored in path into the form. A file that does not exist or cannot be read,
+// or that is refused (not a regular file, larger than max_pattern_file_size), leaves the form as
+// it was; a key that the file lacks empties its field.
 void load_pattern_file_from(const ParameterForm &form, const std::string &path);

@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <string>
 
-// The key's value, at most 255 characters (as many as a pattern field takes; a longer value is
-// cut); the empty text when the file, section or key is missing or the value is empty.
+#include "core/form.h"
+
+// The most characters a read gives: as many as a pattern field takes, the longest pattern the
+// device holds.
+inline constexpr int32_t profile_value_limit = max_pattern_length;
+
+// The key's value, at most profile_value_limit characters (a longer value is cut); the empty text
+// when the file, section or key is missing or the value is empty.
 std::string read_profile_string(const std::string &section, const std::string &key,
                                 const std::string &file);
 // A key of spaces only deletes the section; otherwise a value of spaces only deletes the key;
@@ -20,3 +26,6 @@ bool profile_has_section(const std::string &section, const std::string &file);
 // The whole length of the key's stored value, however long; 0 when there is none.
 int32_t profile_value_length(const std::string &section, const std::string &key,
                              const std::string &file);
+// Whether the section holds the key with a value, an empty one too. A key line without "="
+// reads as a missing key does, and so is none.
+bool profile_has_value(const std::string &section, const std::string &key, const std::string &file);

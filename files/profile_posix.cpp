@@ -27,8 +27,7 @@
 
 namespace {
 
-// As many characters as a pattern field takes.
-constexpr size_t max_value_length = 255;
+constexpr size_t max_value_length = profile_value_limit;
 
 bool is_blank(char c) { return (c >= '\t' && c <= '\r') || c == '\x1a' || c == ' '; }
 
@@ -183,11 +182,18 @@ size_t find_key(const std::vector<std::string> &lines, const Section &in, const 
   return in.end;
 }
 
-// Quotes around a value are dropped after it is cut to the buffer of 255 characters and its
-// terminating zero, so a quoted value that just fills the buffer loses its last character.
+// A value that begins and ends in the same quote, double or single; the quotes are not part of
+// it.
+bool is_quoted(const std::string &value) {
+  return value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
+}
+
+// Quotes around a value are dropped after it is cut to the read's buffer (profile_value_limit
+// characters and the terminating zero), so a quoted value that just fills the buffer loses its last
+// character.
 std::string value_as_read(const std::string &value) {
   std::string v = value;
-  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
+  if (is_quoted(v)) {
     const size_t quoted = v.size() - 1; // the closing quote included
     v = v.substr(1, max_value_length);
     if (quoted <= max_value_length + 1) {
@@ -200,26 +206,35 @@ std::string value_as_read(const std::string &value) {
   return v == " " ? std::string() : v;
 }
 
+// The line of the key that a read finds; false when the file cannot be read or the section or
+// key is missing.
+bool find_key_line(const std::string &section, const std::string &key, const std::string &file,
+                   std::string &line) {
+  std::vector<std::string> lines;
+  if (read_lines(file, lines) != FileState::read) {
+    return false;
+  }
+  const std::vector<Section> all = sections_of(lines);
+  const Section *in = find_section(all, section, Match::looked_up);
+  const size_t at = in == nullptr ? 0 : find_key(lines, *in, key, Match::looked_up);
+  if (in == nullptr || at == in->end) {
+    return false;
+  }
+  line = lines[at];
+  return true;
+}
+
 } // namespace
 
 std::string read_profile_string(const std::string &section, const std::string &key,
                                 const std::string &file) {
-  std::vector<std::string> lines;
-  if (read_lines(file, lines) != FileState::read) {
-    return std::string();
-  }
-  const std::vector<Section> all = sections_of(lines);
-  const Section *in = find_section(all, section, Match::looked_up);
-  if (in == nullptr) {
-    return std::string();
-  }
-  const size_t at = find_key(lines, *in, key, Match::looked_up);
-  if (at == in->end) {
-    return std::string();
-  }
+  std::string line;
   std::string name;
   std::string value;
-  key_line(lines[at], name, value);
+  if (!find_key_line(section, key, file, line)) {
+    return std::string();
+  }
+  key_line(line, name, value);
   return value_as_read(value);
 }
 
@@ -281,19 +296,18 @@ bool profile_has_section(const std::string &section, const std::string &file) {
 
 int32_t profile_value_length(const std::string &section, const std::string &key,
                              const std::string &file) {
-  std::vector<std::string> lines;
-  if (read_lines(file, lines) != FileState::read) {
-    return 0;
-  }
-  const std::vector<Section> all = sections_of(lines);
-  const Section *in = find_section(all, section, Match::looked_up);
-  const size_t at = in == nullptr ? 0 : find_key(lines, *in, key, Match::looked_up);
+  std::string line;
   std::string name;
   std::string value;
-  if (in == nullptr || at == in->end || !key_line(lines[at], name, value)) {
+  if (!find_key_line(section, key, file, line)) {
     return 0;
   }
-  const bool quoted =
-      value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
-  return static_cast<int32_t>(quoted ? value.size() - 2 : value.size());
+  key_line(line, name, value);
+  return static_cast<int32_t>(is_quoted(value) ? value.size() - 2 : value.size());
+}
+
+bool profile_has_value(const std::string &section, const std::string &key,
+                       const std::string &file) {
+  std::string line;
+  return find_key_line(section, key, file, line) && line.find('=') != std::string::npos;
 }

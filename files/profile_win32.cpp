@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <climits>
 #include <optional>
 
@@ -9,14 +10,14 @@
 
 std::string read_profile_string(const std::string &section, const std::string &key,
                                 const std::string &file) {
-  // 255 blanks as the default: the profile call strips a default's trailing blanks, so a missing
-  // key gives the empty text and the count 0. The buffer takes 255 characters, as many as a
-  // pattern field, and the terminating zero.
-  const std::string blanks = text_spaces(255);
-  char buffer[256];
-  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), blanks.c_str(), buffer,
-                                           sizeof buffer, file.c_str());
-  std::string value = text_left(buffer, static_cast<int32_t>(n));
+  // Blanks as the default: the profile call strips a default's trailing blanks, so a missing key
+  // gives the empty text and the count 0. The buffer takes the longest value and the terminating
+  // zero.
+  const std::string blanks = text_spaces(profile_value_limit);
+  std::array<char, profile_value_limit + 1> buffer{};
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), blanks.c_str(),
+                                           buffer.data(), buffer.size(), file.c_str());
+  std::string value = text_left(buffer.data(), static_cast<int32_t>(n));
   // Wine keeps the first character of a default made of blanks and returns " " with the count 1.
   // A stored value reads as a lone blank only when written in quotes (blanks around values are
   // not part of them), so this is taken for the missing key.
@@ -81,4 +82,19 @@ int32_t profile_value_length(const std::string &section, const std::string &key,
       },
       1);
   return value ? static_cast<int32_t>(value->size()) : INT32_MAX;
+}
+
+bool profile_has_value(const std::string &section, const std::string &key,
+                       const std::string &file) {
+  // A missing key gives the default. No stored value equals both of two defaults.
+  const char *const defaults[] = {"\x01", "\x02"};
+  for (const char *fallback : defaults) {
+    char buffer[2] = {};
+    GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback, buffer, sizeof buffer,
+                             file.c_str());
+    if (std::string(buffer) != fallback) {
+      return true;
+    }
+  }
+  return false;
 }

@@ -40,10 +40,12 @@ void flush(Replacement &file) {
 } // namespace
 
 bool begin_replacement(Replacement &file, const std::string &target) {
-  file.target = target;
   file.temporary.clear();
   file.used = 0;
-  file.handle = create_temporary(target, file.temporary);
+  file.handle = -1;
+  if (replace_platform::final_target(target, file.target)) {
+    file.handle = create_temporary(file.target, file.temporary);
+  }
   file.failed = file.handle == -1;
   return !file.failed;
 }

@@ -18,7 +18,8 @@ struct Replacement {
   std::array<uint8_t, replacement_buffer_size> buffer;
 };
 
-// Creates the temporary file beside target. False when no file can be created there; then
+// Creates the temporary file beside target, or beside the file a symbolic link target names, so
+// that the file is replaced and the link stays. False when no file can be created there; then
 // nothing was left behind.
 bool begin_replacement(Replacement &file, const std::string &target);
 // Buffers the text, writing the buffer out whenever it is full. A failed write is remembered.
@@ -35,6 +36,9 @@ void abandon_replacement(Replacement &file);
 namespace replace_platform {
 // The characters that end a path's folder part.
 extern const char *const folder_separators;
+// The file that a write to path would write: through symbolic links (natively) to the file they
+// name, which need not exist yet. False when the links do not end (a loop).
+bool final_target(const std::string &path, std::string &target);
 // A number that differs between processes, to seed temporary names.
 uint32_t name_seed();
 // Creates the file only if no file of that name exists; -1 on failure, with taken set when the

@@ -12,6 +12,28 @@ const char *const folder_separators = "/";
 
 uint32_t name_seed() { return static_cast<uint32_t>(getpid()); }
 
+bool final_target(const std::string &path, std::string &target) {
+  target = path;
+  // As many links as the system itself follows in one path.
+  for (int32_t hops = 0; hops < 40; ++hops) {
+    struct stat status {};
+    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return true;
+    }
+    char buffer[4096];
+    const ssize_t n = readlink(target.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
+      return false;
+    }
+    const std::string link(buffer, static_cast<size_t>(n));
+    // A relative link counts from the folder the link stands in.
+    const size_t slash = target.rfind('/');
+    target =
+        link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+  }
+  return false;
+}
+
 intptr_t create_new(const std::string &path, bool &taken) {
   // Mode 0666 under the umask, as any newly created file would get.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

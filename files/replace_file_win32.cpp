@@ -8,6 +8,11 @@ const char *const folder_separators = "\\/:";
 
 uint32_t name_seed() { return GetCurrentProcessId() + GetTickCount(); }
 
+bool final_target(const std::string &path, std::string &target) {
+  target = path;
+  return true;
+}
+
 intptr_t create_new(const std::string &path, bool &taken) {
   // A new file of our own: read and write access, others may read, normal attributes.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

@@ -122,6 +122,9 @@ LIST is one or more of these words, separated by spaces or commas:
   late-once=MS      the first frame or request read with this list is answered MS ms late (as
                     delay=MS), every later one not at all; an exchange whose list lacks it arms
                     it again
+  silent-once       the first frame or request read with this list gets no answer, every later
+                    one is answered; an exchange whose list lacks it arms it again
+  forget            upload: confirm the frame as usual but keep the set-up held before it
   deaf              stop reading the line, and the line takes nothing more (its output is held,
                     as a stalled adapter's), so that the program's writes stall. It needs no
                     frame: the device looks for it between frames. Once a look finds a list
@@ -155,6 +158,8 @@ struct Faults {
   int delay_ms = 0;
   bool drop_pending = false;
   int late_once_ms = -1; // -1: no late-once
+  bool silent_once = false;
+  bool forget = false;
   bool deaf = false;
   int hangup_after_ms = -1; // -1: no hang-up
 };
@@ -228,6 +233,10 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
     } else if (name == "drop-pending") {
       f.drop_pending = true;
     } else if (name == "late-once" && ms_of(word, eq, f.late_once_ms)) {
+    } else if (name == "silent-once") {
+      f.silent_once = true;
+    } else if (name == "forget") {
+      f.forget = true;
     } else if (name == "deaf") {
       f.deaf = true;
     } else if (name == "hangup-after" && ms_of(word, eq, f.hangup_after_ms)) {
@@ -309,6 +318,7 @@ struct Sim {
   bool line_busy = false;
   Clock::time_point take_next{};
   bool late_once_spent = false;
+  bool silent_once_spent = false;
   bool deaf = false;
   Clock::time_point next_look{};
   std::optional<Clock::time_point> hangup_at;
@@ -462,6 +472,12 @@ void begin_exchange(Sim &sim) {
     f.delay_ms += f.late_once_ms;
     sim.late_once_spent = true;
   }
+  if (!f.silent_once) {
+    sim.silent_once_spent = false;
+  } else if (!sim.silent_once_spent) {
+    f.silent = true;
+    sim.silent_once_spent = true;
+  }
   if (f.hangup_after_ms >= 0) {
     sim.hangup_at = Clock::now() + milliseconds(f.hangup_after_ms);
   }
@@ -477,12 +493,15 @@ bool reply_replaced(Sim &sim) {
 }
 
 void answer_upload(Sim &sim) {
-  sim.set_up = SetUp{sim.frame_record, sim.frame_p1, sim.frame_p2};
   const Faults &f = sim.faults;
+  if (!f.forget) {
+    sim.set_up = SetUp{sim.frame_record, sim.frame_p1, sim.frame_p2};
+  }
   if (reply_replaced(sim)) {
     return;
   }
-  int32_t checksum = checksum_of(sim.set_up.record, sim.set_up.pattern1, sim.set_up.pattern2);
+  // The checksum of the frame as received, whatever the device keeps of it.
+  int32_t checksum = checksum_of(sim.frame_record, sim.frame_p1, sim.frame_p2);
   if (f.wrong_checksum) {
     ++checksum;
   }

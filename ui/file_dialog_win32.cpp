@@ -4,7 +4,21 @@
 
 #include <commdlg.h>
 
+#include "core/system_library.h"
 #include "ui/modal_win32.h"
+
+namespace {
+
+// comdlg32.dll and what it brings along (shell32 and more) are loaded when the operator first
+// opens a file dialog: start-up does not use them.
+using FileDialogCall = BOOL(WINAPI *)(LPOPENFILENAMEA);
+
+FileDialogCall file_dialog(FileDialogKind kind) {
+  return reinterpret_cast<FileDialogCall>(system_function(
+      "comdlg32.dll", kind == FileDialogKind::save ? "GetSaveFileNameA" : "GetOpenFileNameA"));
+}
+
+} // namespace
 
 std::string ask_file_name(FileDialogKind kind, const std::string &title,
                           const std::string &filter) {
@@ -29,8 +43,8 @@ std::string ask_file_name(FileDialogKind kind, const std::string &title,
   dialog.nMaxFile = sizeof name;
   dialog.lpstrTitle = title.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  const BOOL chosen =
-      kind == FileDialogKind::save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+  const FileDialogCall call = file_dialog(kind);
+  const BOOL chosen = call != nullptr && call(&dialog);
   end_modal(scope);
   return chosen ? std::string(name) : std::string();
 }

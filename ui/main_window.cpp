@@ -71,7 +71,6 @@ constexpr ControlLayout controls[control::count] = {
 };
 
 constexpr int32_t number_limit = 5;
-constexpr int32_t pattern_limit = 255;
 
 HWND control_handle(ControlId id) {
   if (id < 0 || id >= control::count) {
@@ -119,7 +118,7 @@ void set_limits_and_items() {
     SendMessageA(control_handle(id), EM_LIMITTEXT, number_limit, 0);
   }
   for (ControlId id : {control::pattern_ch1, control::pattern_ch2}) {
-    SendMessageA(control_handle(id), EM_LIMITTEXT, pattern_limit, 0);
+    SendMessageA(control_handle(id), EM_LIMITTEXT, max_pattern_length, 0);
   }
   for (ControlId id : {control::start_condition_ch1, control::start_condition_ch2}) {
     for (const char *item : {"0", "1"}) {

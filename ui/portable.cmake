@@ -19,7 +19,7 @@ target_link_libraries(zaft_transfer_boxes PUBLIC zaft_message_box zaft_core)
 if(WIN32)
   add_library(zaft_file_commands STATIC ${CMAKE_CURRENT_LIST_DIR}/file_commands.cpp
                                         ${CMAKE_CURRENT_LIST_DIR}/file_dialog_win32.cpp)
-  target_link_libraries(zaft_file_commands PUBLIC zaft_files zaft_message_box comdlg32)
+  target_link_libraries(zaft_file_commands PUBLIC zaft_files zaft_message_box)
 else()
   add_library(zaft_file_commands STATIC ${CMAKE_CURRENT_LIST_DIR}/file_commands.cpp
                                         ${CMAKE_CURRENT_LIST_DIR}/file_dialog_posix.cpp)

@@ -4,6 +4,7 @@
 
 #include "files/settings.h"
 #include "ui/main_window.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ void load_settings(const std::string &path, int32_t screen_width, int32_t screen
   }
   SetWindowPos(main_window.window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
-    set_menu_check(c, false);
-  }
-  selected_port = stored.port;
-  for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
-    if (selected_port == port_names[static_cast<size_t>(c - menu_command::com1)]) {
-      set_menu_check(c, true);
-    }
-  }
+  choose_port(stored.port);
 }
 
 void store_settings(const std::string &path) {

@@ -188,14 +188,17 @@ void move_focus(FocusDirection direction) {
   SetFocus(target);
 }
 
-void select_port(MenuCommand command) {
-  if (command < menu_command::com1 || command > menu_command::com4) {
-    return;
-  }
+void choose_port(const std::string &port) {
+  selected_port = port;
   for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
-    set_menu_check(c, c == command);
+    set_menu_check(c, port == port_names[static_cast<size_t>(c - menu_command::com1)]);
   }
-  selected_port = port_names[static_cast<size_t>(command - menu_command::com1)];
+}
+
+void select_port(MenuCommand command) {
+  if (command >= menu_command::com1 && command <= menu_command::com4) {
+    choose_port(port_names[static_cast<size_t>(command - menu_command::com1)]);
+  }
 }
 
 void filter_pattern_field(ControlId id) {

@@ -2,6 +2,8 @@
 // small behaviours: the port choice, the pattern fields' input filter and Tab/Shift+Tab.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -56,7 +58,10 @@ enum class FocusDirection { forward, backward };
 // order Windows enumerates them, wrapping at both ends.
 void move_focus(FocusDirection direction);
 
-// For MenuCommand 4 to 7: checks that port's item only and makes it selected_port.
+// Makes the port selected_port and checks its item of the port menu, the others not (none
+// when the port is none of them).
+void choose_port(const std::string &port);
+// For MenuCommand 4 to 7: chooses that item's port.
 void select_port(MenuCommand command);
 
 // Reduces a pattern field's text to its characters "0" and "1" and puts the caret back where it

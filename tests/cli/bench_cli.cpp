@@ -64,6 +64,18 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The median wall time of rounds runs of the whole process, and the highest exit code.
+std::pair<double, int> timed(const std::vector<std::string> &args) {
+  std::vector<double> walls;
+  int code = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto t0 = Clock::now();
+    code = std::max(code, finish(spawn(args)));
+    walls.push_back(ms_since(t0));
+  }
+  return std::pair{median(walls), code};
+}
+
 struct Sim {
   std::string port, log;
   pid_t pid;
@@ -114,14 +126,7 @@ int main() {
     for (int i = 0; i < devices; ++i) {
       args.insert(args.end(), {"--port", sims[static_cast<size_t>(i)].port});
     }
-    std::vector<double> walls;
-    int code = 0;
-    for (int r = 0; r < rounds; ++r) {
-      const auto t0 = Clock::now();
-      code = std::max(code, finish(spawn(args)));
-      walls.push_back(ms_since(t0));
-    }
-    return std::pair{median(walls), code};
+    return timed(args);
   };
   const auto [one, one_code] = program(1);
   const auto [three, three_code] = program(3);
@@ -170,13 +175,58 @@ int main() {
   std::printf("  program:                    %7.2f ms, least %.2f ms\n", program_median,
               program_min);
 
+  // Waiting on answers: each command's whole process against the line time of every byte it
+  // moves at 9600 baud. Goal: at most 1.2 times that plus 50 ms.
+  const std::string small = dir + "/initial.bmu";
+  std::ofstream(small, std::ios::binary)
+      << "[Startbedingung]\r\nKanal1=0\r\nKanal2=0\r\nDauer=1000\r\n[Verzoegerung]\r\nKanal1=0\r\n"
+         "Kanal2=0\r\n[Dauer]\r\nKanal1_0=250\r\nKanal1_1=250\r\nKanal2_0=250\r\nKanal2_1=250\r\n"
+         "[Durchlaeufe]\r\nAnzahl=0\r\n[Bitmuster]\r\nKanal1=10101001101101100101010\r\n"
+         "Kanal2=10101001101101100101010\r\n";
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    int32_t bytes; // written and read, all exchanges of the command together
+  };
+  // An upload of two 23-bit patterns: 89 bytes out, CA 3 0 CB CE back; its read-back 1 out and
+  // 93 back. Of two 254-bit patterns: 551 out, 5 back, 1 out and 556 back.
+  const Case cases[] = {
+      {"program, two 23-bit patterns, read back",
+       {ZAFT_CLI_PROGRAM, "program", small},
+       89 + 5 + 1 + 93},
+      {"read, two 23-bit patterns", {ZAFT_CLI_PROGRAM, "read"}, 1 + 93},
+      {"program, two 254-bit patterns, read back",
+       {ZAFT_CLI_PROGRAM, "program", file},
+       551 + 6 + 1 + 556},
+      {"read, two 254-bit patterns", {ZAFT_CLI_PROGRAM, "read"}, 1 + 556},
+  };
+  std::printf("waiting on answers, whole process (median of %d):\n", rounds);
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--port", sims[0].port});
+    const auto [wall, code] = timed(args);
+    const double line_ms = c.bytes * 10.0 * 1000.0 / 9600.0;
+    const double goal = 1.2 * line_ms + 50;
+    std::printf("  %-42s %7.1f ms (line time %6.1f ms, goal at most %6.1f ms; exit %d)\n", c.what,
+                wall, line_ms, goal, code);
+    if (code != 0 || wall > goal) {
+      std::printf("  MISSED: %s\n", c.what);
+      failed = true;
+    }
+  }
+
   // The program's own view: --trace counts from the options being read to the first write.
   const std::string err = dir + "/trace";
   finish(spawn({ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port, "--trace"}, "/dev/null",
                err.c_str()));
+  // Its first line names the attempt; the first byte's time follows.
   std::ifstream trace(err);
+  std::string first_line;
+  std::getline(trace, first_line);
   double traced = -1;
-  trace >> traced;
+  if (!(trace >> traced)) {
+    traced = -1;
+  }
   std::printf("  program, first write in its --trace: %.1f ms after main began tracing\n", traced);
   if (traced < 0) {
     std::printf("  MISSED: no trace of the first write\n");
@@ -189,6 +239,7 @@ int main() {
     unlink(s.log.c_str());
   }
   unlink(file.c_str());
+  unlink(small.c_str());
   unlink(err.c_str());
   rmdir(dir.c_str());
   return failed ? 1 : 0;

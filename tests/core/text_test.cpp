@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 #include "core/text.h"
 
@@ -37,6 +38,64 @@ TEST(TextToInt, StopsAtTheFirstZeroByte) {
                                     "34",
                                     5)),
             12);
+}
+
+TEST(TextToIntExact, TakesOnlyAWholeNumberInRange) {
+  struct ExactCase {
+    const char *text;
+    std::optional<int32_t> value;
+  };
+  const ExactCase cases[] = {
+      {"0", 0},
+      {" \t42\t ", 42},
+      {"+5", 5},
+      {"-7", -7},
+      {"-0", 0},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"%101", 5},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"$7FFFFFFF", INT32_MAX},
+      {"-$80000000", INT32_MIN},
+      {"%1111111111111111111111111111111", INT32_MAX},
+      {"0000000000000000000000000000000000000012", 12},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"$", std::nullopt},
+      {"-%", std::nullopt},
+      {"- 5", std::nullopt},
+      {"--5", std::nullopt},
+      {"+-3", std::nullopt},
+      {"$-1", std::nullopt},
+      {"12ab", std::nullopt},
+      {"0x1F", std::nullopt},
+      {"%102", std::nullopt},
+      {"$G", std::nullopt},
+      {"1 2", std::nullopt},
+      {"5\n", std::nullopt},
+      {"\n5", std::nullopt},
+      {"1\xB9", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"$80000000", std::nullopt},
+      {"-$80000001", std::nullopt},
+      {"$FFFFFFFF", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"4294967297", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const ExactCase &c : cases) {
+    EXPECT_EQ(text_to_int_exact(c.text), c.value) << "text \"" << c.text << "\"";
+    if (c.value) {
+      EXPECT_EQ(text_to_int(c.text), *c.value) << "text \"" << c.text << "\"";
+    }
+  }
+  // A text ends at its first zero byte.
+  EXPECT_EQ(text_to_int_exact(std::string("12\0ab", 5)), 12);
 }
 
 TEST(IntToText, GivesTheShortestDecimalText) {

@@ -149,6 +149,16 @@ TEST_F(PatternFileTest, AFileThatCannotBeReadLeavesTheFormAsItWas) {
   load_pattern_file_from(form, folder.file("folder.bmu"));
   EXPECT_EQ(fields(memory), before);
   EXPECT_FALSE(file_exists(folder.file("missing.bmu")));
+  // Nothing of a file too large for a pattern file is taken, though it begins as one.
+  write_bytes(folder.file("large.bmu"), initial_file + std::string(max_pattern_file_size, ' '));
+  load_pattern_file_from(form, folder.file("large.bmu"));
+  EXPECT_EQ(fields(memory), before);
+  EXPECT_EQ(stored_pattern_lengths(folder.file("large.bmu")), (std::array<int32_t, 2>{0, 0}));
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
+  load_pattern_file_from(form, folder.file("fifo.bmu"));
+  EXPECT_EQ(fields(memory), before);
+#endif
 }
 
 TEST(PatternExtension, AppendsBmuUnlessTheNameEndsInItInAnyCase) {
@@ -207,7 +217,23 @@ TEST_F(PatternFileTest, OnlyAReadableFileWithAKnownSectionIsAPatternFile) {
     }
     EXPECT_EQ(inspect_pattern_file(path), c.state) << c.name;
   }
-  EXPECT_EQ(inspect_pattern_file(folder.path.string()), PatternFileState::unreadable) << "a folder";
+  const std::string large = folder.file("large.bmu");
+  write_bytes(large, initial_file + std::string(max_pattern_file_size, ' '));
+  EXPECT_EQ(inspect_pattern_file(large), PatternFileState::too_large);
+  EXPECT_EQ(inspect_pattern_file(folder.path.string()), PatternFileState::not_a_regular_file)
+      << "a folder";
+#ifdef _WIN32
+  EXPECT_EQ(inspect_pattern_file("NUL"), PatternFileState::not_a_regular_file);
+#else
+  write_bytes(folder.file("plain"), initial_file);
+  EXPECT_EQ(inspect_pattern_file(folder.file("plain/p.bmu")), PatternFileState::unreadable)
+      << "a file as a folder";
+  // A FIFO without a writer would block a reader for good, a device would be read without end.
+  ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
+  for (const std::string &path : {folder.file("fifo.bmu"), std::string("/dev/zero")}) {
+    EXPECT_EQ(inspect_pattern_file(path), PatternFileState::not_a_regular_file) << path;
+  }
+#endif
 }
 
 TEST_F(PatternFileTest, TheTextIsWhatASaveWrites) {
@@ -253,6 +279,41 @@ TEST_F(PatternFileTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
   EXPECT_FALSE(written);
   EXPECT_EQ(read_bytes(path), "old");
   EXPECT_EQ(count_entries(folder.path), 1);
+}
+
+TEST_F(PatternFileTest, SavingOverALinkReplacesTheFileItPointsTo) {
+  // The link's folder and the file's differ: the temporary file must lie beside the file, where
+  // the rename is atomic.
+  std::filesystem::create_directory(folder.path / "real");
+  const std::string file = folder.file("real/set-up.bmu");
+  write_bytes(file, "old");
+  chmod(file.c_str(), 0640);
+  std::filesystem::create_directory(folder.path / "links");
+  std::filesystem::create_symlink("../real/set-up.bmu", folder.path / "links/one.bmu");
+  std::filesystem::create_symlink(folder.path / "links/one.bmu", folder.path / "two.bmu");
+  ASSERT_TRUE(write_pattern_file(form, folder.file("two.bmu")));
+  EXPECT_EQ(read_bytes(file), initial_file);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "two.bmu"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "links/one.bmu"));
+  struct stat info {};
+  stat(file.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(count_entries(folder.path / "real"), 1) << "no temporary file is left";
+  EXPECT_EQ(count_entries(folder.path / "links"), 1);
+}
+
+TEST_F(PatternFileTest, ALinkToNoFileGetsItsFileAndALoopFails) {
+  std::filesystem::create_directory(folder.path / "real");
+  std::filesystem::create_symlink("real/new.bmu", folder.path / "dangling.bmu");
+  ASSERT_TRUE(write_pattern_file(form, folder.file("dangling.bmu")));
+  EXPECT_EQ(read_bytes(folder.file("real/new.bmu")), initial_file);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "dangling.bmu"));
+
+  std::filesystem::create_symlink("loop-b.bmu", folder.path / "loop-a.bmu");
+  std::filesystem::create_symlink("loop-a.bmu", folder.path / "loop-b.bmu");
+  EXPECT_FALSE(write_pattern_file(form, folder.file("loop-a.bmu")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "loop-a.bmu"));
+  EXPECT_EQ(count_entries(folder.path), 4) << "real, dangling.bmu and the two links";
 }
 
 TEST_F(PatternFileTest, AReplacedFileKeepsItsPermissions) {

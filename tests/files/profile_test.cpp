@@ -249,15 +249,22 @@ TEST(ProfileFile, ReadsAndWritesAsTheCallersRelyOn) {
   }
 }
 
-// For callers that must tell a file's sections and a value's whole length, beyond what a read
-// gives back.
-TEST(ProfileFile, SectionsAndWholeValueLengths) {
+// For callers that must tell a file's sections, a missing key from an empty one and a value's
+// whole length, beyond what a read gives back.
+TEST(ProfileFile, SectionsKeysAndWholeValueLengths) {
   TempFolder folder;
   const std::string file = folder.file("test.ini");
   EXPECT_FALSE(profile_has_section("A", file)) << "no file";
   EXPECT_EQ(profile_value_length("A", "k", file), 0);
-  write_bytes(file,
-              "k0=1\r\n[A]\r\nlong=" + std::string(300, '1') + "\r\nq=\"12\"\r\nempty=\r\n[B\r\n");
+  EXPECT_FALSE(profile_has_value("A", "k", file));
+  write_bytes(file, "k0=1\r\n[A]\r\nlong=" + std::string(300, '1') +
+                        "\r\nq=\"12\"\r\nempty=\r\nbare\r\nblank=\" \"\r\nx=\x01\r\n[B\r\n");
+  for (const char *key : {"long", "q", "EMPTY", "blank", "x"}) {
+    EXPECT_TRUE(profile_has_value("A", key, file)) << key;
+  }
+  EXPECT_FALSE(profile_has_value("A", "bare", file)) << "a key line without =";
+  EXPECT_FALSE(profile_has_value("A", "none", file));
+  EXPECT_FALSE(profile_has_value("C", "long", file)) << "no such section";
   EXPECT_TRUE(profile_has_section("A", file));
   EXPECT_TRUE(profile_has_section("a", file)) << "letter case aside";
   EXPECT_FALSE(profile_has_section("B", file)) << "a line without ] is no section";

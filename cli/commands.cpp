@@ -1,0 +1,445 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "cli/console.h"
+#include "core/fields.h"
+#include "core/record.h"
+#include "core/text.h"
+#include "device/frames.h"
+#include "device/serial.h"
+#include "files/pattern_file.h"
+#include "files/settings.h"
+
+namespace {
+
+// Set when --trace was given: the run's start, from which every trace counts its times.
+bool tracing = false;
+LinkClock::time_point trace_start;
+
+void set_run(RunReport &r, int code, const std::string &status, const std::string &message) {
+  r.exit_code = code;
+  r.status = status;
+  r.message = message;
+}
+
+// A pattern file and what its upload sends: the values as the device receives them.
+struct Upload {
+  MemoryForm loaded;
+  DeviceRecord record;
+  BitPattern p1, p2;
+  int32_t l1, l2;
+  MemoryForm as_sent; // the record and patterns written back into a form, as a read-out would
+};
+
+// Reads the command's pattern file strictly: every one of its twelve values must go out as the
+// file says. False, with the run's report saying why, when it cannot be sent so.
+bool prepare_upload(const Options &o, RunReport &r, Upload &u, const char *nothing_done) {
+  const std::string path = full_path(ensure_pattern_extension(o.files.front()));
+  r.has_file = true;
+  r.file = path;
+  const std::string problem = pattern_file_problem(inspect_pattern_file(path));
+  if (!problem.empty()) {
+    set_run(r, exit_code::file, "file_error", shown(path) + ": " + problem);
+    return false;
+  }
+  r.findings = check_pattern_file(path);
+  init_memory_form(u.loaded);
+  load_pattern_file_from(memory_form(u.loaded), path);
+  MemoryForm cleaned = u.loaded;
+  const ParameterForm form = memory_form(cleaned);
+  strip_pattern_digits(form);
+  record_from_form(form, u.record);
+  u.l1 = pattern_from_form(form, 1, u.p1);
+  u.l2 = pattern_from_form(form, 2, u.p2);
+  const bool fits = pattern_fits(u.l1) && pattern_fits(u.l2);
+  if (fits) {
+    init_memory_form(u.as_sent);
+    const ParameterForm sent = memory_form(u.as_sent);
+    record_to_form(u.record, sent);
+    pattern_to_form(sent, 1, u.p1, u.l1);
+    pattern_to_form(sent, 2, u.p2, u.l2);
+    const UploadFrame frame = encode_upload_frame(u.record, u.p1, u.l1, u.p2, u.l2);
+    r.has_upload = true;
+    r.upload.fields = u.as_sent;
+    r.upload.checksum = transfer_checksum(u.record, u.p1.data(), u.l1, u.p2.data(), u.l2);
+    r.upload.frame.assign(reinterpret_cast<const char *>(frame.bytes.data()),
+                          static_cast<size_t>(frame.size));
+  }
+  if (!r.findings.empty() || !fits) {
+    const size_t n = r.findings.size();
+    set_run(r, exit_code::file, "file_findings",
+            shown(path) + ": " +
+                (n == 1 ? std::string("ein Wert l\xE4sst sich nicht so senden, wie er in der "
+                                      "Datei steht")
+                        : std::to_string(n) + " Werte lassen sich nicht so senden, wie sie in "
+                                              "der Datei stehen") +
+                nothing_done);
+    return false;
+  }
+  return true;
+}
+
+// The exchanges that a repetition may mend are those without an answer (exit code 2): none, one
+// cut short or garbled, no completion mark, a failed line. A checksum that differs is an answer.
+bool worth_repeating(TransferStatus s) { return code_of(s) == exit_code::no_answer; }
+
+// Prints the attempt's trace on standard error once it has ended: a line naming it, then time,
+// direction and bytes in hex. Each line names the port when several devices run side by side.
+void print_trace(const LinkTraceLog &log, const std::string &port, bool name_port,
+                 const char *exchange, size_t attempt) {
+  const std::string port_head = name_port ? shown(port) + " " : "";
+  std::string lines = "# " + shown(port) + ": " + exchange + ", Versuch " + std::to_string(attempt);
+  for (int32_t i = 0; i < log.entry_count; ++i) {
+    const LinkTraceEntry &e = log.entries[static_cast<size_t>(i)];
+    char time[32];
+    std::snprintf(time, sizeof time, "%10.1f ms %s ", e.milliseconds,
+                  e.direction == TraceDirection::written ? ">>" : "<<");
+    const std::string head = port_head + time;
+    for (int32_t at = 0; at < e.count; at += 32) {
+      const int32_t n = e.count - at < 32 ? e.count - at : 32;
+      lines += "\n" + (at == 0 ? head : std::string(head.size(), ' ')) +
+               hex_bytes(log.bytes.data() + e.offset + at, n, " ");
+    }
+  }
+  if (log.lost_bytes > 0) {
+    lines += "\n" + port_head + "... " + std::to_string(log.lost_bytes) +
+             " weitere Bytes nicht aufgezeichnet";
+  }
+  // One write, so that the traces of devices side by side do not interleave.
+  print_error_line(lines);
+}
+
+// One exchange with the device, repeated up to retries times while a repetition may mend it.
+// Every attempt is recorded in the device's report, its trace printed once it has ended.
+TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryForm &memory,
+                         int32_t retries, bool name_port) {
+  WorkBuffers buffers{};
+  TransferOutcome outcome{};
+  for (int32_t attempt = 0; attempt <= retries; ++attempt) {
+    std::unique_ptr<LinkTraceLog> log;
+    if (tracing) {
+      log = std::make_unique<LinkTraceLog>();
+      log->start = trace_start;
+    }
+    MemoryForm form = memory;
+    const ExchangeOptions options{ReplyWait::until_answered, log.get()};
+    outcome = upload ? program_device(memory_form(form), d.port, buffers, options)
+                     : read_out_device(memory_form(form), d.port, buffers, options);
+    d.attempts.push_back(Attempt{name, outcome});
+    if (log != nullptr) {
+      print_trace(*log, d.port, name_port, name, d.attempts.size());
+    }
+    if (!worth_repeating(outcome.status)) {
+      memory = form;
+      break;
+    }
+  }
+  d.status = transfer_status_name(outcome.status);
+  d.exit_code = code_of(outcome.status);
+  d.checksum = outcome.checksum;
+  d.device_checksum = outcome.device_checksum;
+  d.message = describe(d.port, outcome);
+  return outcome;
+}
+
+// Every field of the device's set-up against the expected one.
+std::vector<Difference> differences(const MemoryForm &expected, const MemoryForm &found) {
+  MemoryForm a = expected;
+  MemoryForm b = found;
+  const ParameterForm want = memory_form(a);
+  const ParameterForm have = memory_form(b);
+  std::vector<Difference> out;
+  for (const SetUpField &f : set_up_fields) {
+    const std::string x = get_field_text(want, f.id);
+    const std::string y = get_field_text(have, f.id);
+    if (x != y) {
+      out.push_back(Difference{f.id, x, y});
+    }
+  }
+  return out;
+}
+
+std::string count_of_fields(size_t n) {
+  return n == 1 ? "1 Feld weicht" : std::to_string(n) + " Felder weichen";
+}
+
+// A read-out into a fresh form; the device's set-up lands in the report when it was accepted.
+TransferOutcome read_device(DeviceReport &d, const char *name, int32_t retries, bool name_port) {
+  MemoryForm memory{};
+  init_memory_form(memory);
+  const TransferOutcome outcome = exchange(d, name, false, memory, retries, name_port);
+  if (outcome.status == TransferStatus::accepted) {
+    d.has_fields = true;
+    d.fields = memory;
+  }
+  return outcome;
+}
+
+// Programs one device and, unless told not to, reads it back and compares it with what was sent.
+void program_one(DeviceReport &d, const Upload &u, const Options &o, bool name_port) {
+  MemoryForm memory = u.loaded;
+  const TransferOutcome sent = exchange(d, "program", true, memory, o.retries, name_port);
+  if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
+    return;
+  }
+  const std::string confirmed = d.message;
+  const TransferOutcome back = read_device(d, "read-back", o.retries, name_port);
+  d.checksum = sent.checksum;
+  d.device_checksum = sent.device_checksum;
+  if (back.status != TransferStatus::accepted) {
+    d.message = confirmed +
+                " Zur\xFC"
+                "cklesen zur Kontrolle: " +
+                d.message.substr(d.message.find(": ") + 2);
+    return;
+  }
+  d.differences = differences(u.as_sent, d.fields);
+  if (d.differences.empty()) {
+    d.status = transfer_status_name(TransferStatus::confirmed);
+    d.message = confirmed + " Zur\xFC"
+                            "ckgelesen: gleich.";
+  } else {
+    d.status = "different";
+    d.exit_code = exit_code::refused;
+    d.message = confirmed +
+                " Zur\xFC"
+                "ckgelesen: " +
+                count_of_fields(d.differences.size()) + " vom Gesendeten ab.";
+  }
+}
+
+// The port of a command that talks to one device: the one given, else the one stored in
+// zaft1.ini beside the program.
+std::string port_of(const Options &o) {
+  return o.ports.empty() ? read_settings(settings_path()).port : o.ports.front();
+}
+
+// The run's status and exit code from its devices: the worst of them.
+void sum_up_devices(RunReport &r) {
+  const DeviceReport *worst = nullptr;
+  for (const DeviceReport &d : r.devices) {
+    if (worst == nullptr || d.exit_code > worst->exit_code) {
+      worst = &d;
+    }
+  }
+  if (worst != nullptr) {
+    set_run(r, worst->exit_code, worst->status,
+            r.devices.size() == 1
+                ? worst->message
+                : std::to_string(r.devices.size()) + " Ger\xE4te; " + worst->message);
+  }
+}
+
+void command_program(const Options &o, RunReport &r) {
+  Upload u{};
+  if (!prepare_upload(o, r, u, "; nichts wurde gesendet.")) {
+    return;
+  }
+  const std::vector<std::string> ports = o.ports.empty() ? std::vector{port_of(o)} : o.ports;
+  r.devices.resize(ports.size());
+  for (size_t i = 0; i < ports.size(); ++i) {
+    r.devices[i].port = ports[i];
+  }
+  // One device a thread, each with its own form and buffers: the run takes about as long as one.
+  struct Context {
+    RunReport *report;
+    const Upload *upload;
+    const Options *options;
+  } context{&r, &u, &o};
+  run_side_by_side(
+      ports.size(),
+      [](void *c, size_t i) {
+        const Context &ctx = *static_cast<Context *>(c);
+        program_one(ctx.report->devices[i], *ctx.upload, *ctx.options,
+                    ctx.report->devices.size() > 1);
+      },
+      &context);
+  sum_up_devices(r);
+}
+
+void command_read(const Options &o, RunReport &r) {
+  const bool to_stdout = !o.output_given || o.output == "-";
+  std::string path;
+  // A file that cannot be made is known before anything is sent.
+  if (!to_stdout) {
+    path = full_path(ensure_pattern_extension(o.output));
+    r.has_file = true;
+    r.file = path;
+    if (!pattern_file_can_be_written(path)) {
+      set_run(r, exit_code::file, "file_error",
+              shown(path) + ": Datei l\xE4sst sich hier nicht anlegen (ein Ordner, oder der "
+                            "Ordner ist schreibgesch\xFCtzt); das Ger\xE4t wurde nicht gefragt.");
+      return;
+    }
+  }
+  r.devices.resize(1);
+  DeviceReport &d = r.devices.front();
+  d.port = port_of(o);
+  read_device(d, "read", o.retries, false);
+  if (d.has_fields) {
+    MemoryForm copy = d.fields;
+    const ParameterForm form = memory_form(copy);
+    if (to_stdout) {
+      r.output_text = pattern_file_text(form);
+    } else if (write_pattern_file(form, path)) {
+      d.message = shown_port(d.port) + ": Bitmuster wurden vom Ger\xE4t geladen und in " +
+                  shown(path) + " gespeichert.";
+    } else {
+      d.exit_code = exit_code::file;
+      d.status = "file_error";
+      d.message = shown(path) + ": Datei l\xE4sst sich nicht schreiben; sie ist unver\xE4ndert.";
+    }
+  }
+  sum_up_devices(r);
+}
+
+void command_verify(const Options &o, RunReport &r) {
+  Upload u{};
+  if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.")) {
+    return;
+  }
+  r.devices.resize(1);
+  DeviceReport &d = r.devices.front();
+  d.port = port_of(o);
+  read_device(d, "read", o.retries, false);
+  if (!d.has_fields) {
+    sum_up_devices(r);
+    return;
+  }
+  d.differences = differences(u.as_sent, d.fields);
+  if (d.differences.empty()) {
+    d.status = "equal";
+    d.message = shown_port(d.port) + ": Ger\xE4t stimmt mit " + shown(r.file) +
+                " \xFC"
+                "berein.";
+  } else {
+    d.status = "different";
+    d.exit_code = exit_code::refused;
+    d.message = shown_port(d.port) + ": " + count_of_fields(d.differences.size()) + " von " +
+                shown(r.file) + " ab.";
+  }
+  sum_up_devices(r);
+}
+
+void command_show(const Options &o, RunReport &r) {
+  Upload u{};
+  if (prepare_upload(o, r, u,
+                     "; program w\xFC"
+                     "rde nichts senden.")) {
+    set_run(r, exit_code::done, "shown", shown(r.file));
+  }
+}
+
+void command_ports(RunReport &r) {
+  r.has_ports = true;
+  r.ports = list_serial_ports();
+  set_run(r, exit_code::done, "listed",
+          std::to_string(r.ports.size()) + " serielle Schnittstellen gefunden.");
+}
+
+// The port named by a line of the port list: what stands before " (" or " -> ".
+std::string port_in_listing(const std::string &line) {
+  const size_t cut = std::min(line.find(" ("), line.find(" -> "));
+  return cut == std::string::npos ? line : line.substr(0, cut);
+}
+
+std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
+  switch (o.status) {
+  case TransferStatus::accepted:
+    return shown_port(d.port) +
+           ": ZAFT-1 (Pr\xFC"
+           "fsumme " +
+           std::to_string(o.checksum) + ").";
+  case TransferStatus::no_reply:
+  case TransferStatus::port_not_opened:
+  case TransferStatus::port_busy:
+  case TransferStatus::line_failed:
+    return d.message;
+  case TransferStatus::checksum_mismatch:
+  case TransferStatus::missing_end_mark:
+  case TransferStatus::missing_begin_mark:
+  case TransferStatus::missing_start_mark:
+  case TransferStatus::marks_out_of_order:
+  case TransferStatus::out_of_range:
+  case TransferStatus::no_checksum_text:
+  case TransferStatus::not_completed:
+  case TransferStatus::pattern_does_not_fit:
+  case TransferStatus::confirmed:
+    break;
+  }
+  return shown_port(d.port) + ": etwas anderes antwortete (" +
+         d.message.substr(d.message.find(": ") + 2) + ")";
+}
+
+void command_find(const Options &o, RunReport &r) {
+  std::vector<std::string> ports;
+  std::vector<std::string> identities;
+  for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
+    // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
+    const std::string port = o.ports.empty() ? port_in_listing(line) : line;
+    const std::string identity = port_identity(port);
+    if (std::find(identities.begin(), identities.end(), identity) == identities.end()) {
+      identities.push_back(identity);
+      ports.push_back(port);
+    }
+  }
+  r.devices.resize(ports.size());
+  for (size_t i = 0; i < ports.size(); ++i) {
+    r.devices[i].port = ports[i];
+  }
+  run_side_by_side(
+      ports.size(),
+      [](void *c, size_t i) {
+        RunReport &report = *static_cast<RunReport *>(c);
+        DeviceReport &d = report.devices[i];
+        const TransferOutcome outcome = read_device(d, "find", 0, report.devices.size() > 1);
+        d.message = found_message(d, outcome);
+      },
+      &r);
+  const size_t found = static_cast<size_t>(std::count_if(
+      r.devices.begin(), r.devices.end(), [](const DeviceReport &d) { return d.has_fields; }));
+  if (found > 0) {
+    set_run(r, exit_code::done, "found",
+            std::to_string(found) + (found == 1 ? " ZAFT-1 gefunden." : " ZAFT-1 gefunden."));
+  } else {
+    set_run(r, exit_code::no_answer, "not_found",
+            ports.empty() ? "keine serielle Schnittstelle gefunden."
+                          : "kein ZAFT-1 an " + std::to_string(ports.size()) +
+                                (ports.size() == 1 ? " Schnittstelle." : " Schnittstellen."));
+  }
+}
+
+} // namespace
+
+void run_command(const Options &o, RunReport &r) {
+  if (o.trace) {
+    tracing = true;
+    trace_start = LinkClock::now();
+  }
+  switch (o.command) {
+  case Command::program:
+    command_program(o, r);
+    return;
+  case Command::read:
+    command_read(o, r);
+    return;
+  case Command::verify:
+    command_verify(o, r);
+    return;
+  case Command::show:
+    command_show(o, r);
+    return;
+  case Command::ports:
+    command_ports(r);
+    return;
+  case Command::find:
+    command_find(o, r);
+    return;
+  case Command::none:
+  case Command::help:
+    return;
+  }
+}

@@ -1,0 +1,93 @@
+// zaft1-cli: the two jobs of the window, and more, from scripts and test rigs. Programs set-ups
+// into ZAFT-1 devices and reads them back, reads devices out, compares a device with a file,
+// shows what a file would send, lists the serial ports and finds the devices on them.
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/options.h"
+#include "cli/report.h"
+#include "device/serial.h"
+#include "zaft_version.h"
+
+namespace {
+
+void print_text_lines(const std::string &text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    print_line(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+}
+
+// Two names of one device (a link, COMn beside its device path, another letter case) would
+// send it two frames at once.
+bool ports_distinct(const Options &o, std::string &error) {
+  for (size_t i = 0; i < o.ports.size(); ++i) {
+    for (size_t k = 0; k < i; ++k) {
+      if (port_identity(o.ports[k]) == port_identity(o.ports[i])) {
+        error = o.ports[k] == o.ports[i]
+                    ? "Schnittstelle " + shown(o.ports[i]) + " zweimal bei --port angegeben"
+                    : "--port " + shown(o.ports[k]) + " und --port " + shown(o.ports[i]) +
+                          " sind dieselbe Schnittstelle";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Options o{};
+  std::string error;
+  bool parsed = parse_options(argc, argv, o, error);
+  // A usage error is reported as JSON, too, when JSON was asked for anywhere.
+  for (int i = 1; i < argc; ++i) {
+    o.json = o.json || std::string(argv[i]) == "--json";
+  }
+  if (parsed && !o.help && !o.version && o.command == Command::none) {
+    error = "kein Befehl angegeben";
+    parsed = false;
+  }
+  if (parsed && !ports_distinct(o, error)) {
+    parsed = false;
+  }
+  RunReport report = new_report(o.command_name);
+  if (!parsed) {
+    report.exit_code = exit_code::usage;
+    report.status = "usage_error";
+    report.message = error;
+    report.usage = usage_hint(o.command);
+    print_report(report, o.json);
+  } else if (o.version) {
+    print_line("zaft1-cli " ZAFT_VERSION_TEXT);
+  } else if (o.help || o.command == Command::help) {
+    Command topic = o.help ? o.command : Command::none;
+    for (Command c : {Command::program, Command::read, Command::verify, Command::show,
+                      Command::ports, Command::find, Command::help}) {
+      if (o.help_topic == command_name(c)) {
+        topic = c;
+      }
+    }
+    if (o.command == Command::help && !o.help_topic.empty() && topic == Command::none) {
+      report.exit_code = exit_code::usage;
+      report.status = "usage_error";
+      report.message = "unbekannter Befehl " + shown(o.help_topic);
+      report.usage = usage_hint(Command::help);
+      print_report(report, o.json);
+    } else {
+      print_text_lines(help_text(topic));
+    }
+  } else {
+    run_command(o, report);
+    print_report(report, o.json);
+  }
+  // A script that saves what is printed must learn that it was not saved.
+  if (output_failed()) {
+    print_error_line("zaft1-cli: die Standardausgabe l\xE4sst sich nicht schreiben");
+    return report.exit_code == exit_code::done ? exit_code::file : report.exit_code;
+  }
+  return report.exit_code;
+}

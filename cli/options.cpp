@@ -1,0 +1,385 @@
+#include "cli/options.h"
+
+#include <cstdlib>
+
+#include "core/text.h"
+#include "zaft_version.h"
+
+namespace {
+
+constexpr int32_t many = -1;
+
+struct CommandSpec {
+  Command command;
+  const char *name;
+  const char *usage;    // after "zaft1-cli "
+  const char *summary;  // one line for the overview
+  const char *details;  // the command's own help
+  const char *examples; // one example a line, each followed by what it does
+  int32_t files;        // positional files it takes (exactly)
+  int32_t ports;        // --port it takes at most (many: any number)
+};
+
+// Lines of the details and examples are indented by the help; "\n" separates them.
+constexpr CommandSpec commands[] = {
+    {Command::program, "program", "program DATEI.bmu [--port P]... [--no-verify] [--retries N]",
+     "Bitmuster-Datei in das Ger\xE4t laden, zur Kontrolle zur\xFC"
+     "cklesen",
+     "Pr\xFC"
+     "ft alle zw\xF6lf Werte der Datei, sendet sie, wartet auf die Best\xE4tigung des Ger\xE4ts\n"
+     "und liest die Einstellung danach zur Kontrolle zur\xFC"
+     "ck (--no-verify l\xE4sst das aus).\n"
+     "Mehrere --port laden mehrere Ger\xE4te gleichzeitig; der Exit-Code ist der schlechteste.",
+     "zaft1-cli program takt.bmu --port COM3\n"
+     "    takt.bmu in das Ger\xE4t an COM3 laden und zur\xFC"
+     "cklesen\n"
+     "zaft1-cli program takt.bmu --port COM3 --port COM4\n"
+     "    zwei Ger\xE4te zugleich",
+     1, many},
+    {Command::read, "read", "read [--port P] [-o DATEI.bmu] [--retries N]",
+     "Einstellung des Ger\xE4ts auslesen, als Bitmuster-Datei speichern oder zeigen",
+     "Ohne -o steht die Bitmuster-Datei auf der Standardausgabe; -o DATEI \xFC"
+     "berschreibt eine\n"
+     "vorhandene Datei erst, wenn die neue ganz geschrieben ist.",
+     "zaft1-cli read --port COM3 -o geraet.bmu\n"
+     "    das Ger\xE4t auslesen und in geraet.bmu speichern\n"
+     "zaft1-cli read --port COM3 > geraet.bmu\n"
+     "    dasselbe \xFC"
+     "ber die Standardausgabe",
+     0, 1},
+    {Command::verify, "verify", "verify DATEI.bmu [--port P] [--retries N]",
+     "Ger\xE4t auslesen und Feld f\xFCr Feld mit der Datei vergleichen",
+     "Pr\xFC"
+     "ft die Datei wie program, sendet aber nichts als die Anfrage zum Auslesen.",
+     "zaft1-cli verify takt.bmu --port COM3\n"
+     "    stimmt das Ger\xE4t an COM3 mit takt.bmu \xFC"
+     "berein?",
+     1, 1},
+    {Command::show, "show", "show DATEI.bmu",
+     "Werte, Pr\xFC"
+     "fsumme und Sendedaten einer Datei zeigen, ohne Ger\xE4t",
+     "Zeigt die Werte so, wie das Ger\xE4t sie erhielte, und jede Stelle der Datei, die sich\n"
+     "nicht genau so senden l\xE4sst (Exit-Code 4).",
+     "zaft1-cli show takt.bmu\n"
+     "    was program senden w\xFCrde",
+     1, 0},
+    {Command::ports, "ports", "ports", "vorhandene serielle Schnittstellen auflisten",
+     "Unter Linux auch die festen Namen unter /dev/serial/by-id mit dem Ger\xE4t, das sie meinen.",
+     "zaft1-cli ports\n"
+     "    die Schnittstellen dieses Rechners",
+     0, 0},
+    {Command::find, "find", "find [--port P]...", "an allen Schnittstellen nach ZAFT-1 suchen",
+     "Sendet an jede Schnittstelle, die ports nennt, oder an die angegebenen, gleichzeitig nur\n"
+     "die Anfrage zum Auslesen und nennt, was zur\xFC"
+     "ckkam. Exit-Code 0, wenn mindestens ein\n"
+     "ZAFT-1 antwortete, sonst 2.",
+     "zaft1-cli find\n"
+     "    welche Schnittstelle hat ein Ger\xE4t?",
+     0, many},
+    {Command::help, "help", "help [BEFEHL]", "diese Hilfe, oder die eines Befehls",
+     "zaft1-cli BEFEHL --help zeigt dasselbe.",
+     "zaft1-cli help program\n"
+     "    alles zu program",
+     0, 0},
+};
+
+// Which commands take an option: a bit per command.
+constexpr uint32_t bit(Command c) { return 1u << static_cast<uint32_t>(c); }
+constexpr uint32_t exchanges = bit(Command::program) | bit(Command::read) | bit(Command::verify);
+constexpr uint32_t all_commands = 0xFFFFu;
+
+enum class Name { port, output, json, trace, retries, no_verify, help, version };
+
+struct OptionSpec {
+  Name name;
+  const char *long_name;
+  const char *short_name; // nullptr for none
+  const char *argument;   // nullptr for an option without one
+  const char *help;
+  uint32_t commands;
+};
+
+constexpr OptionSpec options[] = {
+    {Name::port, "--port", "-p", "P",
+     "COM1, COM2, ... oder der Pfad eines Ger\xE4ts (Linux: COMn ist /dev/ttyS(n-1)); ohne\n"
+     "--port die Schnittstelle aus zaft1.ini neben dem Programm, sonst COM1",
+     exchanges | bit(Command::find)},
+    {Name::output, "--output", "-o", "DATEI", "in diese Datei speichern; - ist die Standardausgabe",
+     bit(Command::read)},
+    {Name::json, "--json", nullptr, nullptr,
+     "das Ergebnis als ein JSON-Objekt auf der Standardausgabe, auch bei Fehlern", all_commands},
+    {Name::trace, "--trace", nullptr, nullptr,
+     "jedes gesendete und empfangene Byte mit Zeit (ms) auf der Standardfehlerausgabe,\n"
+     "nach dem Ende jedes Austauschs, jeder Versuch f\xFCr sich",
+     exchanges | bit(Command::find)},
+    {Name::retries, "--retries", nullptr, "N",
+     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger Antwort, ohne Fertigmeldung oder\n"
+     "bei ausgefallener Leitung bis zu N-mal wiederholen (Vorgabe 2, h\xF6"
+     "chstens 20)",
+     exchanges},
+    {Name::no_verify, "--no-verify", nullptr, nullptr,
+     "nach dem Laden nicht zur Kontrolle zur\xFC"
+     "cklesen",
+     bit(Command::program)},
+    {Name::help, "--help", "-h", nullptr, "die Hilfe (zum Befehl, wenn einer davor steht)",
+     all_commands},
+    {Name::version, "--version", nullptr, nullptr, "die Versionsnummer", all_commands},
+};
+
+const char *const exit_codes =
+    "Exit-Codes:\n"
+    "  0   erledigt\n"
+    "  1   das Ger\xE4t hat abgelehnt oder weicht ab (Pr\xFC"
+    "fsumme falsch, Unterschied beim\n"
+    "      Zur\xFC"
+    "cklesen oder bei verify)\n"
+    "  2   keine Antwort, unvollst\xE4ndige oder fehlerhafte Antwort, keine Fertigmeldung\n"
+    "      rechtzeitig oder Leitung ausgefallen (auch nach allen Wiederholungen)\n"
+    "  3   Schnittstelle l\xE4sst sich nicht \xF6"
+    "ffnen oder ist belegt\n"
+    "  4   Datei nicht lesbar oder schreibbar, keine Bitmuster-Datei, oder Werte, die sich\n"
+    "      nicht genau so senden lassen, wie sie in der Datei stehen\n"
+    "  64  falscher Aufruf\n";
+
+const CommandSpec *command_spec(Command c) {
+  for (const CommandSpec &spec : commands) {
+    if (spec.command == c) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+const CommandSpec *command_named(const std::string &name) {
+  for (const CommandSpec &spec : commands) {
+    if (name == spec.name) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+// The option's spellings for the help: "--port P, -p P, --port=P".
+std::string spellings(const OptionSpec &o) {
+  const std::string arg = o.argument != nullptr ? std::string(" ") + o.argument : "";
+  std::string text = o.long_name + arg;
+  if (o.short_name != nullptr) {
+    text += std::string(", ") + o.short_name + arg;
+  }
+  if (o.argument != nullptr) {
+    text += std::string(", ") + o.long_name + "=" + o.argument;
+  }
+  return text;
+}
+
+// Lines indented by the prefix.
+std::string indented(const std::string &text, const std::string &prefix) {
+  std::string out;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end;
+    out += prefix + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string options_help(uint32_t command_bits) {
+  std::string text;
+  for (const OptionSpec &o : options) {
+    if ((o.commands & command_bits) != 0) {
+      text += "  " + spellings(o) + "\n" + indented(o.help, "        ");
+    }
+  }
+  return text;
+}
+
+const OptionSpec *option_for(const std::string &arg, std::string &value, bool &inline_value) {
+  for (const OptionSpec &o : options) {
+    const std::string long_name = o.long_name;
+    inline_value = false;
+    if (arg == long_name || (o.short_name != nullptr && arg == o.short_name)) {
+      return &o;
+    }
+    if (o.argument != nullptr && arg.rfind(long_name + "=", 0) == 0) {
+      value = arg.substr(long_name.size() + 1);
+      inline_value = true;
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
+bool read_retries(const std::string &text, int32_t &retries) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 3) {
+    return false;
+  }
+  retries = static_cast<int32_t>(std::atoi(text.c_str()));
+  return retries <= most_retries;
+}
+
+bool take_option(const OptionSpec &spec, const std::string &value, Options &o, std::string &error) {
+  switch (spec.name) {
+  case Name::port:
+    if (value.empty()) {
+      error = "--port braucht den Namen einer Schnittstelle";
+      return false;
+    }
+    o.ports.push_back(value);
+    return true;
+  case Name::output:
+    if (value.empty()) {
+      error = "-o braucht einen Dateinamen (oder - f\xFCr die Standardausgabe)";
+      return false;
+    }
+    o.output_given = true;
+    o.output = value;
+    return true;
+  case Name::retries:
+    if (!read_retries(value, o.retries)) {
+      error = "--retries braucht eine Zahl von 0 bis " + std::to_string(most_retries);
+      return false;
+    }
+    return true;
+  case Name::json:
+    o.json = true;
+    return true;
+  case Name::trace:
+    o.trace = true;
+    return true;
+  case Name::no_verify:
+    o.verify_after_program = false;
+    return true;
+  case Name::help:
+    o.help = true;
+    return true;
+  case Name::version:
+    o.version = true;
+    return true;
+  }
+  return false;
+}
+
+// The options given must be the command's, and its files and ports as many as it takes.
+bool check_for_command(const Options &o, const std::vector<const OptionSpec *> &given,
+                       std::string &error) {
+  const CommandSpec *spec = command_spec(o.command);
+  if (spec == nullptr || o.help || o.version) {
+    return true;
+  }
+  for (const OptionSpec *g : given) {
+    if ((g->commands & bit(o.command)) == 0) {
+      error = std::string("Option ") + g->long_name + " gilt nicht f\xFCr " + spec->name;
+      return false;
+    }
+  }
+  if (static_cast<int32_t>(o.files.size()) != spec->files && o.command != Command::help) {
+    error = spec->files == 1 ? std::string(spec->name) + " braucht genau eine Bitmuster-Datei"
+                             : std::string(spec->name) + " nimmt keine Datei";
+    if (o.command == Command::read && spec->files == 0) {
+      error += "; zum Speichern -o DATEI";
+    }
+    return false;
+  }
+  if (o.command == Command::help && o.files.size() > 1) {
+    error = "help nennt h\xF6"
+            "chstens einen Befehl";
+    return false;
+  }
+  if (spec->ports != many && static_cast<int32_t>(o.ports.size()) > spec->ports) {
+    error = spec->ports == 0
+                ? std::string(spec->name) + " spricht mit keinem Ger\xE4t; --port geht hier nicht"
+                : std::string(spec->name) +
+                      " spricht mit genau einem Ger\xE4t; geben Sie --port h\xF6"
+                      "chstens einmal an";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+const char *command_name(Command c) {
+  const CommandSpec *spec = command_spec(c);
+  return spec != nullptr ? spec->name : "";
+}
+
+bool parse_options(int argc, char **argv, Options &o, std::string &error) {
+  o = Options{Command::none,   "",    {},    {}, false, "", false, false, true,
+              default_retries, false, false, ""};
+  std::vector<const OptionSpec *> given;
+  bool only_arguments = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string value;
+    bool inline_value = false;
+    const OptionSpec *spec = only_arguments ? nullptr : option_for(a, value, inline_value);
+    if (spec != nullptr) {
+      if (spec->argument != nullptr && !inline_value) {
+        if (i + 1 >= argc) {
+          error = "Option " + a + " braucht " +
+                  (spec->name == Name::port ? "eine Schnittstelle" : "einen Wert");
+          return false;
+        }
+        value = argv[++i];
+      }
+      given.push_back(spec);
+      if (!take_option(*spec, value, o, error)) {
+        return false;
+      }
+    } else if (!only_arguments && a == "--") {
+      only_arguments = true;
+    } else if (!only_arguments && a.size() > 1 && a[0] == '-') {
+      error = "unbekannte Option " + a;
+      return false;
+    } else if (o.command_name.empty()) {
+      o.command_name = a;
+      const CommandSpec *command = command_named(a);
+      if (command == nullptr) {
+        error = "unbekannter Befehl " + a;
+        return false;
+      }
+      o.command = command->command;
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  if (o.command == Command::help && !o.files.empty()) {
+    o.help_topic = o.files.front();
+  }
+  return check_for_command(o, given, error);
+}
+
+std::string help_text(Command c) {
+  const std::string head = "zaft1-cli " ZAFT_VERSION_TEXT " \x96 ZAFT-1 programmieren, auslesen, "
+                           "pr\xFC"
+                           "fen\n\n";
+  const CommandSpec *spec = command_spec(c);
+  if (spec == nullptr || c == Command::help) {
+    std::string text = head + "Aufruf:\n";
+    for (const CommandSpec &s : commands) {
+      text += std::string("  zaft1-cli ") + s.usage + "\n" + indented(s.summary, "        ");
+    }
+    text += "\nOptionen:\n" + options_help(all_commands);
+    text += "\nDateinamen ohne die Endung .bmu bekommen sie angeh\xE4ngt, wie im Fenster.\n"
+            "zaft1-cli help BEFEHL zeigt einen Befehl mit Beispielen.\n\n";
+    return text + exit_codes;
+  }
+  std::string text = head + "Aufruf:\n  zaft1-cli " + spec->usage + "\n\n" +
+                     indented(spec->summary, "") + indented(spec->details, "") + "\n";
+  const std::string own = options_help(bit(c));
+  if (!own.empty()) {
+    text += "Optionen:\n" + own + "\n";
+  }
+  text += "Beispiele:\n" + indented(spec->examples, "  ") + "\n";
+  return text + exit_codes;
+}
+
+std::string usage_hint(Command c) {
+  const CommandSpec *spec = command_spec(c);
+  if (spec == nullptr) {
+    return "Aufruf: zaft1-cli program|read|verify|show|ports|find|help ...  (zaft1-cli --help)";
+  }
+  return std::string("Aufruf: zaft1-cli ") + spec->usage + "  (zaft1-cli help " + spec->name + ")";
+}

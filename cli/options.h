@@ -1,0 +1,38 @@
+// The command line's commands and options: one table of each, from which both the parsing and
+// the help are made, so that every spelling accepted stands in the help.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Command { none, program, read, verify, show, ports, find, help };
+
+struct Options {
+  Command command;
+  std::string command_name; // as given
+  std::vector<std::string> files;
+  std::vector<std::string> ports;
+  bool output_given;
+  std::string output; // "-" is standard output
+  bool json;
+  bool trace;
+  bool verify_after_program; // off with --no-verify
+  int32_t retries;
+  bool help;
+  bool version;
+  std::string help_topic; // help COMMAND
+};
+
+inline constexpr int32_t default_retries = 2;
+inline constexpr int32_t most_retries = 20;
+
+// Reads the arguments; false with a German message naming what is wrong. With --json seen
+// before the fault, json is set even so, so that the usage error is reported as JSON too.
+bool parse_options(int argc, char **argv, Options &o, std::string &error);
+// The command's name as written ("program"), "" for none.
+const char *command_name(Command c);
+// The help: the overview for Command::none, else the command's own with its examples.
+std::string help_text(Command c);
+// The usage line shown after a usage error.
+std::string usage_hint(Command c);

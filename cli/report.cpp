@@ -1,0 +1,401 @@
+#include "cli/report.h"
+
+#include "cli/console.h"
+#include "cli/json_writer.h"
+#include "core/fields.h"
+#include "core/text.h"
+#include "device/serial.h"
+
+// The run's status is the transfer status of its device (the worst of several, by exit code),
+// or one of the run's own: "usage_error", "file_error" (a file that cannot be read or written),
+// "file_findings" (values that cannot be sent as the file says), "shown" (show), "listed"
+// (ports), "found" and "not_found" (find), "equal" and "different" (verify).
+
+namespace {
+
+struct FieldText {
+  ControlId id;
+  const char *label;
+};
+
+// In the order of the window.
+constexpr FieldText labels[] = {
+    {control::start_condition_ch1, "Startbedingung Kanal 1"},
+    {control::start_condition_ch2, "Startbedingung Kanal 2"},
+    {control::start_condition_duration, "Startbedingung Dauer"},
+    {control::delay_ch1, "Verz\xF6gerung Kanal 1"},
+    {control::delay_ch2, "Verz\xF6gerung Kanal 2"},
+    {control::zero_duration_ch1, "Dauer '0' Kanal 1"},
+    {control::one_duration_ch1, "Dauer '1' Kanal 1"},
+    {control::zero_duration_ch2, "Dauer '0' Kanal 2"},
+    {control::one_duration_ch2, "Dauer '1' Kanal 2"},
+    {control::run_count, "Durchl\xE4ufe (0=endlos)"},
+    {control::pattern_ch1, "Bitmuster Kanal 1"},
+    {control::pattern_ch2, "Bitmuster Kanal 2"},
+};
+
+bool is_pattern(ControlId id) { return id == control::pattern_ch1 || id == control::pattern_ch2; }
+
+// A form's fields: numbers as JSON numbers where the text is a number's own, patterns as texts.
+void fields_json(JsonWriter &w, const MemoryForm &memory) {
+  MemoryForm copy = memory;
+  const ParameterForm form = memory_form(copy);
+  json_begin_object(w);
+  for (const SetUpField &f : set_up_fields) {
+    json_key(w, f.json_name);
+    const std::string text = get_field_text(form, f.id);
+    if (!is_pattern(f.id) && !text.empty() && text == int_to_text(text_to_int(text))) {
+      json_number(w, text_to_int(text));
+    } else {
+      json_string(w, text);
+    }
+  }
+  json_end_object(w);
+}
+
+void outcome_json(JsonWriter &w, const Attempt &a) {
+  json_begin_object(w);
+  json_key(w, "exchange");
+  json_string(w, a.exchange);
+  json_key(w, "status");
+  json_string(w, transfer_status_name(a.outcome.status));
+  json_key(w, "checksum");
+  json_number(w, a.outcome.checksum);
+  json_key(w, "device_checksum");
+  json_number(w, a.outcome.device_checksum);
+  json_end_object(w);
+}
+
+void device_json(JsonWriter &w, const DeviceReport &d) {
+  json_begin_object(w);
+  json_key(w, "port");
+  json_string(w, shown(d.port));
+  json_key(w, "status");
+  json_string(w, d.status);
+  json_key(w, "exit_code");
+  json_number(w, d.exit_code);
+  json_key(w, "message");
+  json_string(w, d.message);
+  json_key(w, "attempts");
+  json_begin_array(w);
+  for (const Attempt &a : d.attempts) {
+    outcome_json(w, a);
+  }
+  json_end_array(w);
+  json_key(w, "checksum");
+  json_number(w, d.checksum);
+  json_key(w, "device_checksum");
+  json_number(w, d.device_checksum);
+  json_key(w, "fields");
+  if (d.has_fields) {
+    fields_json(w, d.fields);
+  } else {
+    json_null(w);
+  }
+  json_key(w, "differences");
+  json_begin_array(w);
+  for (const Difference &diff : d.differences) {
+    json_begin_object(w);
+    json_key(w, "field");
+    json_string(w, field_json_name(diff.field));
+    json_key(w, "label");
+    json_string(w, field_label(diff.field));
+    json_key(w, "expected");
+    json_string(w, diff.expected);
+    json_key(w, "found");
+    json_string(w, diff.found);
+    json_end_object(w);
+  }
+  json_end_array(w);
+  json_end_object(w);
+}
+
+void findings_json(JsonWriter &w, const RunReport &r) {
+  json_begin_array(w);
+  for (const PatternFinding &f : r.findings) {
+    json_begin_object(w);
+    json_key(w, "section");
+    json_string(w, f.section);
+    json_key(w, "key");
+    json_string(w, f.key);
+    json_key(w, "text");
+    json_string(w, f.text);
+    json_key(w, "problem");
+    json_string(w, f.problem);
+    json_key(w, "window_sends");
+    json_string(w, f.window_sends);
+    json_key(w, "message");
+    json_string(w, finding_text(f));
+    json_end_object(w);
+  }
+  json_end_array(w);
+}
+
+void print_json(const RunReport &r) {
+  JsonWriter w{};
+  json_begin_object(w);
+  json_key(w, "command");
+  if (r.command.empty()) {
+    json_null(w);
+  } else {
+    json_string(w, shown(r.command));
+  }
+  json_key(w, "exit_code");
+  json_number(w, r.exit_code);
+  json_key(w, "status");
+  json_string(w, r.status);
+  json_key(w, "message");
+  json_string(w, r.message);
+  json_key(w, "file");
+  if (r.has_file) {
+    json_string(w, shown(r.file));
+  } else {
+    json_null(w);
+  }
+  json_key(w, "findings");
+  findings_json(w, r);
+  json_key(w, "upload");
+  if (r.has_upload) {
+    json_begin_object(w);
+    json_key(w, "fields");
+    fields_json(w, r.upload.fields);
+    json_key(w, "checksum");
+    json_number(w, r.upload.checksum);
+    json_key(w, "frame");
+    json_string(w, hex_bytes(reinterpret_cast<const uint8_t *>(r.upload.frame.data()),
+                             static_cast<int32_t>(r.upload.frame.size()), ""));
+    json_end_object(w);
+  } else {
+    json_null(w);
+  }
+  json_key(w, "ports");
+  if (r.has_ports) {
+    json_begin_array(w);
+    for (const std::string &p : r.ports) {
+      json_string(w, p);
+    }
+    json_end_array(w);
+  } else {
+    json_null(w);
+  }
+  json_key(w, "devices");
+  json_begin_array(w);
+  for (const DeviceReport &d : r.devices) {
+    device_json(w, d);
+  }
+  json_end_array(w);
+  json_end_object(w);
+  print_line(json_document(w));
+}
+
+std::string padded(const std::string &label, size_t width) {
+  std::string text = label;
+  if (text.size() < width) {
+    text.resize(width, ' ');
+  }
+  return text;
+}
+
+void print_upload(const RunReport &r) {
+  print_line(shown(r.file));
+  MemoryForm copy = r.upload.fields;
+  const ParameterForm form = memory_form(copy);
+  for (const FieldText &f : labels) {
+    print_line("  " + padded(std::string(f.label) + ":", 26) + get_field_text(form, f.id));
+  }
+  print_line("  " +
+             padded("Pr\xFC"
+                    "fsumme:",
+                    26) +
+             std::to_string(r.upload.checksum));
+  const auto *bytes = reinterpret_cast<const uint8_t *>(r.upload.frame.data());
+  const auto size = static_cast<int32_t>(r.upload.frame.size());
+  print_line("  Sendedaten (" + std::to_string(size) + " Bytes):");
+  for (int32_t at = 0; at < size; at += 32) {
+    print_line("    " + hex_bytes(bytes + at, size - at < 32 ? size - at : 32, " "));
+  }
+}
+
+void print_text(const RunReport &r) {
+  for (const PatternFinding &f : r.findings) {
+    print_error_line(shown(r.file) + ": " + finding_text(f));
+  }
+  // The values that would go out are show's result; the other commands only send them.
+  if (r.has_upload && r.command == "show") {
+    print_upload(r);
+  }
+  for (const std::string &p : r.ports) {
+    print_line(p);
+  }
+  const bool verify = r.command == "verify";
+  const bool find = r.command == "find";
+  for (const DeviceReport &d : r.devices) {
+    // A difference is verify's result, and every port's answer is find's; after an upload a
+    // difference is a failure.
+    const bool result =
+        d.exit_code == exit_code::done || find || (verify && d.status == "different");
+    // A read whose set-up goes to standard output leaves nothing else there.
+    if (!(result && !r.output_text.empty())) {
+      (result ? print_line : print_error_line)(d.message);
+    }
+    for (const Difference &diff : d.differences) {
+      const std::string line = std::string("  ") + field_label(diff.field) + ": Datei " +
+                               (diff.expected.empty() ? "(leer)" : diff.expected) + ", Ger\xE4t " +
+                               (diff.found.empty() ? "(leer)" : diff.found);
+      (result ? print_line : print_error_line)(line);
+    }
+  }
+  if (!r.output_text.empty()) {
+    print_bytes(r.output_text);
+  }
+  // The run's own line where its devices and lists do not already say it all.
+  if (find) {
+    print_line(r.message);
+  } else if (r.devices.empty() && !r.has_ports && r.exit_code != exit_code::done) {
+    print_error_line("zaft1-cli: " + r.message);
+    if (!r.usage.empty()) {
+      print_error_line(r.usage);
+    }
+  }
+}
+
+} // namespace
+
+RunReport new_report(const std::string &command) {
+  RunReport r{};
+  r.command = command;
+  return r;
+}
+
+int code_of(TransferStatus s) {
+  switch (s) {
+  case TransferStatus::confirmed:
+  case TransferStatus::accepted:
+    return exit_code::done;
+  case TransferStatus::checksum_mismatch:
+    return exit_code::refused;
+  case TransferStatus::port_not_opened:
+  case TransferStatus::port_busy:
+    return exit_code::port;
+  case TransferStatus::pattern_does_not_fit:
+    return exit_code::file;
+  case TransferStatus::line_failed:
+  case TransferStatus::no_reply:
+  case TransferStatus::no_checksum_text:
+  case TransferStatus::not_completed:
+  case TransferStatus::missing_end_mark:
+  case TransferStatus::missing_begin_mark:
+  case TransferStatus::missing_start_mark:
+  case TransferStatus::marks_out_of_order:
+  case TransferStatus::out_of_range:
+    return exit_code::no_answer;
+  }
+  return exit_code::no_answer;
+}
+
+std::string shown(const std::string &argument) { return argument_text(argument); }
+
+// A COM name natively names the device it stands for: "COM9 (/dev/ttyS8)".
+std::string shown_port(const std::string &port) {
+  const std::string device = port_device_path(port);
+  const bool own_name = device.empty() || device == port || device.rfind("\\\\.\\", 0) == 0;
+  return own_name ? shown(port) : shown(port) + " (" + shown(device) + ")";
+}
+
+std::string describe(const std::string &port, const TransferOutcome &o) {
+  const std::string sum = std::to_string(o.checksum);
+  std::string text;
+  switch (o.status) {
+  case TransferStatus::confirmed:
+    text = "Bitmuster wurden auf das Ger\xE4t geladen (Pr\xFC"
+           "fsumme " +
+           sum + ").";
+    break;
+  case TransferStatus::accepted:
+    text = "Bitmuster wurden vom Ger\xE4t geladen (Pr\xFC"
+           "fsumme " +
+           sum + ").";
+    break;
+  case TransferStatus::port_not_opened:
+    text = "Schnittstelle l\xE4sst sich nicht \xF6"
+           "ffnen: " +
+           port_failure_reason(o.port_error_code, o.port_error);
+    break;
+  case TransferStatus::port_busy:
+    text = "Schnittstelle belegt, ein anderes Programm h\xE4lt sie (" +
+           port_failure_reason(o.port_error_code, o.port_error) + ").";
+    break;
+  case TransferStatus::line_failed:
+    text = "Leitung ausgefallen: die Schnittstelle nimmt keine Daten an oder wurde getrennt.";
+    break;
+  case TransferStatus::no_reply:
+    text = "keine Antwort vom Ger\xE4t.";
+    break;
+  case TransferStatus::checksum_mismatch:
+    text = "Pr\xFC"
+           "fsumme stimmt nicht: Ger\xE4t " +
+           std::to_string(o.device_checksum) + ", berechnet " + sum + ".";
+    break;
+  case TransferStatus::pattern_does_not_fit:
+    text = "Bitmuster zu lang f\xFCr das Ger\xE4t.";
+    break;
+  case TransferStatus::no_checksum_text:
+    text = "Antwort ohne Pr\xFC"
+           "fsumme; das Ger\xE4t hat nichts best\xE4tigt.";
+    break;
+  case TransferStatus::not_completed:
+    text = "Pr\xFC"
+           "fsumme best\xE4tigt, aber keine Fertigmeldung des Ger\xE4ts.";
+    break;
+  case TransferStatus::missing_end_mark:
+    text = "Daten unvollst\xE4ndig: das Ende der Pr\xFC"
+           "fsumme fehlt.";
+    break;
+  case TransferStatus::missing_begin_mark:
+    text = "Daten unvollst\xE4ndig: der Anfang der Pr\xFC"
+           "fsumme fehlt.";
+    break;
+  case TransferStatus::missing_start_mark:
+    text = "Daten unvollst\xE4ndig: das Startzeichen fehlt.";
+    break;
+  case TransferStatus::marks_out_of_order:
+    text = "Daten fehlerhaft: Zeichen in falscher Reihenfolge.";
+    break;
+  case TransferStatus::out_of_range:
+    text = "Daten fehlerhaft: die L\xE4ngen passen nicht zur Antwort.";
+    break;
+  }
+  return shown_port(port) + ": " + text;
+}
+
+const char *field_label(ControlId id) {
+  for (const FieldText &f : labels) {
+    if (f.id == id) {
+      return f.label;
+    }
+  }
+  return "";
+}
+
+const char *field_json_name(ControlId id) { return set_up_field(id).json_name; }
+
+std::string hex_bytes(const uint8_t *bytes, int32_t count, const char *separator) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      out += separator;
+    }
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+void print_report(const RunReport &report, bool json) {
+  if (json) {
+    print_json(report);
+  } else {
+    print_text(report);
+  }
+}

@@ -1,0 +1,86 @@
+// What a run of the command line found: one record for every command, from which the output is
+// made in text (results on standard output, failures on standard error) or as one JSON object
+// of the same shape for every command, usage and file errors included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "device/transfer.h"
+#include "files/pattern_check.h"
+
+namespace exit_code {
+inline constexpr int done = 0;
+inline constexpr int refused = 1;
+inline constexpr int no_answer = 2;
+inline constexpr int port = 3;
+inline constexpr int file = 4;
+inline constexpr int usage = 64;
+} // namespace exit_code
+
+// One exchange with a device, as often as it was tried.
+struct Attempt {
+  const char *exchange; // "program", "read-back", "read", "find"
+  TransferOutcome outcome;
+};
+
+// A field whose value on the device is not the one sent or expected.
+struct Difference {
+  ControlId field;
+  std::string expected; // the file's value, as the device holds it once programmed
+  std::string found;    // the device's
+};
+
+struct DeviceReport {
+  std::string port;
+  std::string status; // a transfer status's name, or "different"
+  int exit_code;
+  std::string message; // one German line, beginning with the port
+  std::vector<Attempt> attempts;
+  int32_t checksum;
+  int32_t device_checksum;
+  bool has_fields;
+  MemoryForm fields; // the device's set-up, when it was read
+  std::vector<Difference> differences;
+};
+
+// What a file would send: the values as the device would receive them, the checksum, the bytes.
+struct UploadReport {
+  MemoryForm fields;
+  int32_t checksum;
+  std::string frame; // the bytes, as they go out
+};
+
+struct RunReport {
+  std::string command; // as given, "" when none was
+  int exit_code;
+  std::string status;  // a transfer status's name, or one of the run's own (see report.cpp)
+  std::string message; // German
+  bool has_file;
+  std::string file;
+  std::vector<PatternFinding> findings;
+  std::vector<DeviceReport> devices;
+  bool has_upload;
+  UploadReport upload;
+  bool has_ports;
+  std::vector<std::string> ports;
+  std::string output_text; // read without -o: the pattern file for standard output
+  std::string usage;       // after a usage error: how the command is called
+};
+
+RunReport new_report(const std::string &command);
+// The exit code and the German line of a transfer status.
+int code_of(TransferStatus status);
+std::string describe(const std::string &port, const TransferOutcome &outcome);
+// A field's German label and its name in JSON.
+const char *field_label(ControlId id);
+const char *field_json_name(ControlId id);
+// A name (file or port) as given, as a Windows-1252 text for messages.
+std::string shown(const std::string &argument);
+// A port as given; natively a COM name with the device it stands for: "COM9 (/dev/ttyS8)".
+std::string shown_port(const std::string &port);
+std::string hex_bytes(const uint8_t *bytes, int32_t count, const char *separator);
+
+void print_report(const RunReport &report, bool json);

@@ -1,0 +1,224 @@
+// One table of pattern files and what the strict check finds in each, for both realisations of
+// the profile functions (Windows' own under Wine, the project's own natively).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/fields.h"
+#include "core/text.h"
+#include "files/pattern_check.h"
+#include "files/pattern_file.h"
+#include "tests/files/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// The values as a saved file holds them, in the order of the file.
+using Values = std::array<const char *, control::field_count>;
+constexpr Values initial = {"0",   "0",   "1000", "0", "0",   "250",
+                            "250", "250", "250",  "0", "101", "010"};
+const char *const no_key = nullptr;
+
+// A pattern file of these values; a key whose value is no_key is left out.
+std::string file_of(const Values &values, const char *line_end = "\r\n") {
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const SetUpField &f = set_up_fields[i];
+    if (opens_section(i)) {
+      text += std::string("[") + f.section + "]" + line_end;
+    }
+    if (values[i] != no_key) {
+      text += std::string(f.key) + "=" + values[i] + line_end;
+    }
+  }
+  return text;
+}
+
+Values with(std::initializer_list<std::pair<ControlId, const char *>> changes) {
+  Values v = initial;
+  for (const auto &[id, value] : changes) {
+    v[static_cast<size_t>(id - control::first_field)] = value;
+  }
+  return v;
+}
+
+const std::string ones_300(300, '1');
+const std::string quoted_255 = "\"" + std::string(255, '1') + "\"";
+const std::string number_300 = std::string(299, '0') + "7";
+
+struct Case {
+  const char *name;
+  std::string content;
+  std::vector<std::string> findings; // finding_text of each
+};
+
+const Case cases[] = {
+    {"as saved, CR LF", file_of(initial), {}},
+    {"as saved, LF", file_of(initial, "\n"), {}},
+    {"blanks around numbers, signs, $ and %, an empty and a trimmed pattern",
+     file_of(with({{control::start_condition_ch1, "\t1 "},
+                   {control::start_condition_ch2, "\" 1\t\""},
+                   {control::start_condition_duration, "$1F"},
+                   {control::delay_ch1, "%101"},
+                   {control::delay_ch2, "+5"},
+                   {control::zero_duration_ch1, "\" 7 \""},
+                   {control::one_duration_ch1, "-2147483648"},
+                   {control::zero_duration_ch2, "-$80000000"},
+                   {control::one_duration_ch2, "2147483647"},
+                   {control::pattern_ch1, "\"  1100  \""},
+                   {control::pattern_ch2, ""}})),
+     {}},
+    {"numbers that are not exact, all listed in file order",
+     file_of(with({{control::start_condition_duration, "- 5"},
+                   {control::delay_ch1, "12ab"},
+                   {control::delay_ch2, "0x1F"},
+                   {control::zero_duration_ch1, ""},
+                   {control::one_duration_ch1, "2147483648"},
+                   {control::zero_duration_ch2, "$80000000"},
+                   {control::one_duration_ch2, "1 2"},
+                   {control::run_count, "4294967296"}})),
+     {"[Startbedingung] Dauer=- 5: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet 0)",
+      "[Verzoegerung] Kanal1=12ab: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet 12)",
+      "[Verzoegerung] Kanal2=0x1F: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet 0)",
+      "[Dauer] Kanal1_0=: keine ganze Zahl von -2147483648 bis 2147483647 (das Fenster sendet 0)",
+      "[Dauer] Kanal1_1=2147483648: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet -2147483648)",
+      "[Dauer] Kanal2_0=$80000000: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet -2147483648)",
+      "[Dauer] Kanal2_1=1 2: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet 1)",
+      "[Durchlaeufe] Anzahl=4294967296: keine ganze Zahl von -2147483648 bis 2147483647 "
+      "(das Fenster sendet 0 = endlos)"}},
+    {"start conditions other than exactly 0 or 1",
+     file_of(with({{control::start_condition_ch1, "257"}, {control::start_condition_ch2, "1x"}})),
+     // The list selects no item for 257, which sends 0, not 257's low byte.
+     {"[Startbedingung] Kanal1=257: weder 0 noch 1 (das Fenster sendet 0)",
+      "[Startbedingung] Kanal2=1x: weder 0 noch 1 (das Fenster sendet 1)"}},
+    {"exact start conditions in other spellings, a quoted blank for an empty pattern",
+     file_of(with({{control::start_condition_ch1, "$1"},
+                   {control::start_condition_ch2, "-0"},
+                   {control::pattern_ch2, "\" \""}})),
+     {}},
+    {"patterns with letters, inner blanks and digits 2 to 9",
+     file_of(with({{control::pattern_ch1, "1 0a1"}, {control::pattern_ch2, "\"\t1201\""}})),
+     {"[Bitmuster] Kanal1=1 0a1: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet "
+      "10001)",
+      "[Bitmuster] Kanal2=\t1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet "
+      "0101)"}},
+    {"patterns the read cuts: longer than the device holds, quoted and filling the read",
+     file_of(with(
+         {{control::pattern_ch1, ones_300.c_str()}, {control::pattern_ch2, quoted_255.c_str()}})),
+     {"[Bitmuster] Kanal1=" + std::string(255, '1') +
+          ": hat 300 Zeichen, das Ger\xE4t fasst h\xF6"
+          "chstens 255 Bits; das Fenster liest nur die ersten 255 (das Fenster sendet " +
+          std::string(255, '1') + ")",
+      "[Bitmuster] Kanal2=" + std::string(254, '1') +
+          ": hat 255 Zeichen; das Fenster liest nur die ersten 254 (das Fenster sendet " +
+          std::string(254, '1') + ")"}},
+    {"a number the read cuts",
+     file_of(with({{control::delay_ch1, number_300.c_str()}})),
+     {"[Verzoegerung] Kanal1=" + std::string(255, '0') +
+      ": hat 300 Zeichen; das Fenster liest nur die ersten 255 (das Fenster sendet 0)"}},
+    {"missing keys",
+     file_of(with({{control::start_condition_ch1, no_key},
+                   {control::one_duration_ch2, no_key},
+                   {control::pattern_ch2, no_key}})),
+     {"[Startbedingung] Kanal1: fehlt (das Fenster sendet 0)",
+      "[Dauer] Kanal2_1: fehlt (das Fenster sendet 0)",
+      "[Bitmuster] Kanal2: fehlt (das Fenster sendet ein leeres Bitmuster)"}},
+    {"a key line without =",
+     text_replace(file_of(initial), "Anzahl=0", "Anzahl"),
+     {"[Durchlaeufe] Anzahl: fehlt (das Fenster sendet 0 = endlos)"}},
+    {"a UTF-8 byte-order mark hides the first section from Windows",
+     "\xEF\xBB\xBF" + file_of(initial),
+     {"beginnt mit einer UTF-8-Kennung (EF BB BF): Windows erkennt dahinter den ersten "
+      "Abschnitt nicht, Wine liest die ganze Datei als UTF-8",
+#ifndef _WIN32
+      // As on Windows; Wine reads the mark and sees the section.
+      "[Startbedingung] Kanal1: fehlt (das Fenster sendet 0)",
+      "[Startbedingung] Kanal2: fehlt (das Fenster sendet 0)",
+      "[Startbedingung] Dauer: fehlt (das Fenster sendet 0)"
+#endif
+     }},
+    {"no pattern file",
+     "[Fenster]\r\nX=1\r\n",
+     {"keine Bitmuster-Datei (keiner der Abschnitte [Startbedingung], [Verzoegerung], [Dauer], "
+      "[Durchlaeufe], [Bitmuster])"}},
+    {"as large as a pattern file may be",
+     file_of(initial) + ";" +
+         std::string(max_pattern_file_size - file_of(initial).size() - 3, 'x') + "\r\n",
+     {}},
+    {"larger",
+     file_of(initial) + std::string(max_pattern_file_size, ';'),
+     {"zu gro\xDF f\xFCr eine Bitmuster-Datei"}},
+};
+
+std::vector<std::string> texts_of(const std::vector<PatternFinding> &findings) {
+  std::vector<std::string> texts;
+  for (const PatternFinding &f : findings) {
+    texts.push_back(finding_text(f));
+  }
+  return texts;
+}
+
+TEST(PatternCheck, FindsEveryValueThatWouldNotGoOutAsTheFileSays) {
+  TempFolder folder;
+  for (const Case &c : cases) {
+    const std::string path = folder.file("set-up.bmu");
+    ASSERT_TRUE(write_bytes(path, c.content));
+    EXPECT_EQ(texts_of(check_pattern_file(path)), c.findings) << c.name;
+  }
+}
+
+TEST(PatternCheck, AFindingNamesItsValueAndWhatTheWindowSends) {
+  TempFolder folder;
+  const std::string path = folder.file("set-up.bmu");
+  write_bytes(path, file_of(with({{control::run_count, "12x"}, {control::pattern_ch1, no_key}})));
+  const std::vector<PatternFinding> found = check_pattern_file(path);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].section, "Durchlaeufe");
+  EXPECT_EQ(found[0].key, "Anzahl");
+  EXPECT_EQ(found[0].text, "12x");
+  EXPECT_EQ(found[0].window_sends, "12");
+  EXPECT_EQ(found[1].key, "Kanal1");
+  EXPECT_EQ(found[1].text, "");
+  EXPECT_EQ(found[1].problem, "fehlt");
+}
+
+TEST(PatternCheck, AFileThatIsNotReadGivesOneFinding) {
+  TempFolder folder;
+  const std::string not_regular =
+      "keine gew\xF6hnliche Datei (ein Ordner, ein Ger\xE4t oder eine Pipe)";
+  std::filesystem::create_directory(folder.path / "folder.bmu");
+  struct Refused {
+    std::string path;
+    std::string finding;
+  };
+  std::vector<Refused> refused = {
+      {folder.file("missing.bmu"), "Datei nicht gefunden"},
+      {folder.file("folder.bmu"), not_regular},
+#ifdef _WIN32
+      {"NUL", not_regular},
+#else
+      {"/dev/zero", not_regular},
+      {folder.file("fifo.bmu"), not_regular},
+#endif
+  };
+#ifndef _WIN32
+  // Opened for reading, a FIFO without a writer would never answer.
+  ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
+#endif
+  for (const Refused &r : refused) {
+    EXPECT_EQ(texts_of(check_pattern_file(r.path)), std::vector<std::string>{r.finding}) << r.path;
+  }
+}
+
+} // namespace
