@@ -112,6 +112,11 @@ void print_trace(const LinkTraceLog &log, const std::string &port, bool name_por
   print_error_line(lines);
 }
 
+// Before a repetition the line must have been quiet for a reply's window, so that a late answer
+// to the attempt before is dropped, not taken for the repetition's.
+constexpr int32_t settle_quiet_ms = 500;
+constexpr int32_t settle_limit_ms = 3000;
+
 // One exchange with the device, repeated up to retries times while a repetition may mend it.
 // Every attempt is recorded in the device's report, its trace printed once it has ended.
 TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryForm &memory,
@@ -119,6 +124,10 @@ TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryF
   WorkBuffers buffers{};
   TransferOutcome outcome{};
   for (int32_t attempt = 0; attempt <= retries; ++attempt) {
+    if (attempt > 0) {
+      // A reply that comes after the deadline is none; it must not answer the repetition.
+      let_line_settle(d.port, settle_quiet_ms, settle_limit_ms);
+    }
     std::unique_ptr<LinkTraceLog> log;
     if (tracing) {
       log = std::make_unique<LinkTraceLog>();
@@ -130,7 +139,7 @@ TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryF
                      : read_out_device(memory_form(form), d.port, buffers, options);
     d.attempts.push_back(Attempt{name, outcome});
     if (log != nullptr) {
-      print_trace(*log, d.port, name_port, name, d.attempts.size());
+      print_trace(*log, d.port, name_port, name, static_cast<size_t>(attempt) + 1);
     }
     if (!worth_repeating(outcome.status)) {
       memory = form;
@@ -269,9 +278,13 @@ void command_read(const Options &o, RunReport &r) {
     r.has_file = true;
     r.file = path;
     if (!pattern_file_can_be_written(path)) {
+      // A folder, a device or a pipe in the way is named as such; otherwise the folder refuses.
+      const PatternFileState state = inspect_pattern_file(path);
+      const std::string reason = state == PatternFileState::not_a_regular_file
+                                     ? pattern_file_problem(state)
+                                     : "Datei l\xE4sst sich hier nicht anlegen";
       set_run(r, exit_code::file, "file_error",
-              shown(path) + ": Datei l\xE4sst sich hier nicht anlegen (ein Ordner, oder der "
-                            "Ordner ist schreibgesch\xFCtzt); das Ger\xE4t wurde nicht gefragt.");
+              shown(path) + ": " + reason + "; das Ger\xE4t wurde nicht gefragt.");
       return;
     }
   }
@@ -336,8 +349,11 @@ void command_show(const Options &o, RunReport &r) {
 void command_ports(RunReport &r) {
   r.has_ports = true;
   r.ports = list_serial_ports();
+  const size_t n = r.ports.size();
   set_run(r, exit_code::done, "listed",
-          std::to_string(r.ports.size()) + " serielle Schnittstellen gefunden.");
+          (n == 1 ? std::string("1 serielle Schnittstelle")
+                  : std::to_string(n) + " serielle Schnittstellen") +
+              " gefunden.");
 }
 
 // The port named by a line of the port list: what stands before " (" or " -> ".
@@ -402,8 +418,7 @@ void command_find(const Options &o, RunReport &r) {
   const size_t found = static_cast<size_t>(std::count_if(
       r.devices.begin(), r.devices.end(), [](const DeviceReport &d) { return d.has_fields; }));
   if (found > 0) {
-    set_run(r, exit_code::done, "found",
-            std::to_string(found) + (found == 1 ? " ZAFT-1 gefunden." : " ZAFT-1 gefunden."));
+    set_run(r, exit_code::done, "found", std::to_string(found) + " ZAFT-1 gefunden.");
   } else {
     set_run(r, exit_code::no_answer, "not_found",
             ports.empty() ? "keine serielle Schnittstelle gefunden."

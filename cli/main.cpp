@@ -20,6 +20,15 @@ void print_text_lines(const std::string &text) {
   }
 }
 
+// Help and version: their text as it stands, or in the one JSON object of every run.
+void print_text_or_json(const RunReport &report, bool json) {
+  if (json) {
+    print_report(report, true);
+  } else {
+    print_text_lines(report.message);
+  }
+}
+
 // Two names of one device (a link, COMn beside its device path, another letter case) would
 // send it two frames at once.
 bool ports_distinct(const Options &o, std::string &error) {
@@ -62,7 +71,10 @@ int main(int argc, char **argv) {
     report.usage = usage_hint(o.command);
     print_report(report, o.json);
   } else if (o.version) {
-    print_line("zaft1-cli " ZAFT_VERSION_TEXT);
+    report.exit_code = exit_code::done;
+    report.status = "version";
+    report.message = "zaft1-cli " ZAFT_VERSION_TEXT;
+    print_text_or_json(report, o.json);
   } else if (o.help || o.command == Command::help) {
     Command topic = o.help ? o.command : Command::none;
     for (Command c : {Command::program, Command::read, Command::verify, Command::show,
@@ -78,7 +90,10 @@ int main(int argc, char **argv) {
       report.usage = usage_hint(Command::help);
       print_report(report, o.json);
     } else {
-      print_text_lines(help_text(topic));
+      report.exit_code = exit_code::done;
+      report.status = "help";
+      report.message = help_text(topic);
+      print_text_or_json(report, o.json);
     }
   } else {
     run_command(o, report);

@@ -309,12 +309,11 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   o = Options{Command::none,   "",    {},    {}, false, "", false, false, true,
               default_retries, false, false, ""};
   std::vector<const OptionSpec *> given;
-  bool only_arguments = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     std::string value;
     bool inline_value = false;
-    const OptionSpec *spec = only_arguments ? nullptr : option_for(a, value, inline_value);
+    const OptionSpec *spec = option_for(a, value, inline_value);
     if (spec != nullptr) {
       if (spec->argument != nullptr && !inline_value) {
         if (i + 1 >= argc) {
@@ -328,9 +327,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       if (!take_option(*spec, value, o, error)) {
         return false;
       }
-    } else if (!only_arguments && a == "--") {
-      only_arguments = true;
-    } else if (!only_arguments && a.size() > 1 && a[0] == '-') {
+    } else if (a.size() > 1 && a[0] == '-') {
       error = "unbekannte Option " + a;
       return false;
     } else if (o.command_name.empty()) {

@@ -9,7 +9,8 @@
 // The run's status is the transfer status of its device (the worst of several, by exit code),
 // or one of the run's own: "usage_error", "file_error" (a file that cannot be read or written),
 // "file_findings" (values that cannot be sent as the file says), "shown" (show), "listed"
-// (ports), "found" and "not_found" (find), "equal" and "different" (verify).
+// (ports), "found" and "not_found" (find), "equal" and "different" (verify), "help" and
+// "version".
 
 namespace {
 
@@ -249,7 +250,7 @@ void print_text(const RunReport &r) {
     print_bytes(r.output_text);
   }
   // The run's own line where its devices and lists do not already say it all.
-  if (find) {
+  if (find && (r.status == "found" || r.status == "not_found")) {
     print_line(r.message);
   } else if (r.devices.empty() && !r.has_ports && r.exit_code != exit_code::done) {
     print_error_line("zaft1-cli: " + r.message);

@@ -238,6 +238,25 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   return outcome;
 }
 
+void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms) {
+  std::optional<SerialLink> link = open_link(port);
+  if (!link) {
+    return;
+  }
+  const Clock::time_point give_up = Clock::now() + milliseconds(limit_ms);
+  uint8_t dropped[receive_buffer_size];
+  for (int32_t left = ms_until(give_up); left > 0; left = ms_until(give_up)) {
+    const int32_t waiting = wait_link(*link, std::min(left, quiet_ms));
+    if (waiting <= 0) {
+      break; // quiet for the whole time, or the line has failed
+    }
+    if (read_link(*link, dropped, std::min(waiting, receive_buffer_size)) <= 0) {
+      break;
+    }
+  }
+  close_link(*link);
+}
+
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
                                 WorkBuffers &buffers, const ExchangeOptions &options) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0};

@@ -50,6 +50,10 @@ inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers,
                                const ExchangeOptions &options = window_exchange);
+// Before an exchange is repeated: waits until the port's line has been quiet for quiet_ms (at most
+// limit_ms), dropping what arrives, so that a reply that the device gave the earlier exchange too
+// late is gone before the repetition begins. Sends nothing; a port that does not open is left.
+void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms);
 // "Auslesen": asks the device on the named port for its set-up; when the reply is complete and
 // its checksum agrees (accepted), the set-up is written into the form.
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,

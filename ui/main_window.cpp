@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "core/text.h"
 #include "files/settings.h"
 #include "ui/texts.h"
 #include "ui/window_events.h"
@@ -132,7 +133,7 @@ void set_initial_values() {
   const ParameterForm form = window_form();
   for (ControlId id = control::start_condition_ch1; id <= control::pattern_ch2; ++id) {
     if (is_list_field(id)) {
-      set_field_int(form, id, 0);
+      set_field_int(form, id, text_to_int(initial_field_text(id)));
     } else {
       set_field_text(form, id, initial_field_text(id));
     }

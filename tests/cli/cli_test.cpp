@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/form.h"
@@ -37,11 +38,18 @@ const std::string eol = "\n";
 #endif
 // No device behind it on either system (natively it stands for /dev/ttyS198).
 const std::string absent_port = "COM199";
+#ifdef _WIN32
+const std::string absent_shown = absent_port;
+#else
+const std::string absent_shown = absent_port + " (/dev/ttyS198)";
+#endif
 
 // UTF-8, as both systems' output must be.
 const std::string geraet = "Ger\xC3\xA4t";
 const std::string pruefsumme = "Pr\xC3\xBC"
                                "fsumme";
+const std::string not_opened = "Schnittstelle l\xC3\xA4sst sich nicht \xC3\xB6"
+                               "ffnen";
 
 // A set-up with a value of its own in every field, in the 17 lines "Speichern" writes.
 const std::string set_up_file = "[Startbedingung]\r\n"
@@ -80,10 +88,45 @@ const std::string set_up_frame = "C8"
                                  "00010101";
 // The mean of the record's bytes (1164 / 42); each pattern's mean is 0.
 const int set_up_checksum = 27;
+// The device's answers to that upload and to a read-out request while it holds the set-up.
+const std::string confirmation = "CA3237CBCE";
+const std::string read_out_reply = set_up_frame + "CA3237CB";
 
-std::string replaced(std::string text, const std::string &from, const std::string &to) {
-  const size_t at = text.find(from);
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+// The twelve fields in the window's order: their names in JSON and their labels in the output.
+const std::vector<std::string> field_names = {
+    "start_condition_ch1", "start_condition_ch2", "start_condition_duration",
+    "delay_ch1",           "delay_ch2",           "zero_duration_ch1",
+    "one_duration_ch1",    "zero_duration_ch2",   "one_duration_ch2",
+    "run_count",           "pattern_ch1",         "pattern_ch2"};
+const std::vector<std::string> field_labels = {
+    "Startbedingung Kanal 1",     "Startbedingung Kanal 2",
+    "Startbedingung Dauer",       "Verz\xC3\xB6gerung Kanal 1",
+    "Verz\xC3\xB6gerung Kanal 2", "Dauer '0' Kanal 1",
+    "Dauer '1' Kanal 1",          "Dauer '0' Kanal 2",
+    "Dauer '1' Kanal 2",          "Durchl\xC3\xA4ufe (0=endlos)",
+    "Bitmuster Kanal 1",          "Bitmuster Kanal 2"};
+
+// The keys of every run's JSON, of each device in it and of each attempt of a device.
+const std::vector<std::string> run_keys = {"command",  "exit_code", "status", "message", "file",
+                                           "findings", "upload",    "ports",  "devices"};
+const std::vector<std::string> device_keys = {
+    "port",     "status",          "exit_code", "message",    "attempts",
+    "checksum", "device_checksum", "fields",    "differences"};
+const std::vector<std::string> attempt_keys = {"exchange", "status", "checksum", "device_checksum"};
+
+// The text with each change made in turn, the first occurrence of each.
+std::string replaced(std::string text,
+                     const std::vector<std::pair<std::string, std::string>> &changes) {
+  for (const auto &[from, to] : changes) {
+    const size_t at = text.find(from);
+    if (at != std::string::npos) {
+      text.replace(at, from.size(), to);
+    }
+  }
+  return text;
+}
+std::string replaced(const std::string &text, const std::string &from, const std::string &to) {
+  return replaced(text, {{from, to}});
 }
 
 std::string hex(const std::string &bytes, const char *separator = "") {
@@ -114,6 +157,49 @@ std::vector<std::string> lines_of(const std::string &text) {
   return lines;
 }
 
+// The lines of standard error that are not the trace's: the run's messages.
+std::vector<std::string> message_lines(const std::string &err) {
+  std::vector<std::string> messages;
+  for (const std::string &line : lines_of(err)) {
+    if (line.rfind("#", 0) != 0 && line.rfind(" ", 0) != 0) {
+      messages.push_back(line);
+    }
+  }
+  return messages;
+}
+
+// The trace's line before each attempt: "# PORT: EXCHANGE, Versuch N".
+std::vector<std::string> attempt_heads(const std::string &err) {
+  std::vector<std::string> heads;
+  for (const std::string &line : lines_of(err)) {
+    if (line.rfind("# ", 0) == 0) {
+      heads.push_back(line);
+    }
+  }
+  return heads;
+}
+
+// The exchanges that the attempts' heads name, in order, without their numbers.
+std::vector<std::string> attempted_exchanges(const std::string &port, const std::string &err) {
+  static const std::regex head("# (.+): ([a-z-]+), Versuch [1-9][0-9]*");
+  std::vector<std::string> names;
+  for (const std::string &line : attempt_heads(err)) {
+    std::smatch m;
+    names.push_back(std::regex_match(line, m, head) && m[1] == port ? m[2].str()
+                                                                    : "(malformed) " + line);
+  }
+  return names;
+}
+
+// What the device receives for each exchange: the upload's frame or the read-out request.
+std::string requests_of(const std::vector<std::string> &exchanges, const std::string &frame) {
+  std::string sent;
+  for (const std::string &e : exchanges) {
+    sent += e == "program" ? frame : "CD";
+  }
+  return sent;
+}
+
 bool ascii_only(const std::string &text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -140,6 +226,69 @@ std::string shown(const ProcessResult &r) {
          r.err;
 }
 
+std::string joined(const std::vector<std::string> &args) {
+  std::string text;
+  for (const std::string &a : args) {
+    text += (text.empty() ? "" : " ") + a;
+  }
+  return text;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool one_of(const Json &value, Json::Kind a, Json::Kind b) {
+  return value.kind == a || value.kind == b;
+}
+
+// A field's value as the output's text gives it: numbers as digits, patterns as they are.
+std::string value_text(const Json &value) {
+  return value.kind == Json::Kind::number ? std::to_string(static_cast<int64_t>(value.number))
+                                          : value.text;
+}
+
+// The shape that every run's JSON has, whatever the command and however it ended, so that a
+// script can read any run the same way.
+void expect_run_shape(const Json &j, int exit_code, const std::string &context) {
+  using K = Json::Kind;
+  ASSERT_EQ(j.kind, K::object) << context;
+  EXPECT_EQ(sorted(j.names()), sorted(run_keys)) << context;
+  EXPECT_TRUE(one_of(j["command"], K::string, K::null)) << context;
+  EXPECT_EQ(j["exit_code"].kind, K::number) << context;
+  EXPECT_EQ(j["exit_code"].number, exit_code) << context;
+  EXPECT_EQ(j["status"].kind, K::string) << context;
+  EXPECT_NE(j["status"].text, "") << context;
+  EXPECT_EQ(j["message"].kind, K::string) << context;
+  EXPECT_NE(j["message"].text, "") << context;
+  EXPECT_TRUE(one_of(j["file"], K::string, K::null)) << context;
+  EXPECT_EQ(j["findings"].kind, K::array) << context;
+  EXPECT_TRUE(one_of(j["upload"], K::object, K::null)) << context;
+  EXPECT_TRUE(one_of(j["ports"], K::array, K::null)) << context;
+  EXPECT_EQ(j["devices"].kind, K::array) << context;
+  for (const Json &d : j["devices"].items) {
+    EXPECT_EQ(sorted(d.names()), sorted(device_keys)) << context;
+    EXPECT_EQ(d["port"].kind, K::string) << context;
+    EXPECT_EQ(d["exit_code"].kind, K::number) << context;
+    EXPECT_EQ(d["attempts"].kind, K::array) << context;
+    EXPECT_TRUE(one_of(d["fields"], K::object, K::null)) << context;
+    EXPECT_EQ(d["differences"].kind, K::array) << context;
+    for (const Json &a : d["attempts"].items) {
+      EXPECT_EQ(sorted(a.names()), sorted(attempt_keys)) << context;
+    }
+  }
+}
+
+// A device's attempts as "exchange status" each.
+std::vector<std::string> attempts_of(const Json &device) {
+  std::vector<std::string> attempts;
+  for (const Json &a : device["attempts"].items) {
+    attempts.push_back(a["exchange"].text + " " + a["status"].text);
+  }
+  return attempts;
+}
+
 // The bytes that "Speichern" writes for the set-up that the file holds.
 std::string saved_by_the_window(const std::string &file, const std::string &saved) {
   MemoryForm memory{};
@@ -148,6 +297,11 @@ std::string saved_by_the_window(const std::string &file, const std::string &save
   load_pattern_file_from(form, file);
   return write_pattern_file(form, saved) ? read_bytes(saved) : "(not written)";
 }
+
+struct JsonRun {
+  ProcessResult result;
+  Json json;
+};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -164,6 +318,26 @@ protected:
   ProcessResult cli(const std::vector<std::string> &args) {
     return run_process(cli_program(), args, folder.path.string());
   }
+  // The run with --json added: standard output must be one JSON object of the run's shape, in
+  // ASCII and ending as the system's lines end; standard error must be empty unless traced.
+  JsonRun json_run(std::vector<std::string> args, int code) {
+    args.push_back("--json");
+    JsonRun run{cli(args), Json{}};
+    const std::string context = joined(args) + "\n" + shown(run.result);
+    EXPECT_EQ(run.result.exit_code, code) << context;
+    EXPECT_TRUE(ascii_only(run.result.out)) << context;
+    EXPECT_TRUE(lines_end_in_eol(run.result.out)) << context;
+    if (std::find(args.begin(), args.end(), "--trace") == args.end()) {
+      EXPECT_EQ(run.result.err, "") << context;
+    }
+    const std::optional<Json> j = parse_json(run.result.out);
+    EXPECT_TRUE(j.has_value()) << "not one JSON value: " << context;
+    if (j.has_value()) {
+      expect_run_shape(*j, run.result.exit_code, context);
+      run.json = *j;
+    }
+    return run;
+  }
   std::string path(const std::string &name) const { return folder.file(name); }
   void put(const std::string &name, const std::string &content) {
     ASSERT_TRUE(write_bytes(path(name), content)) << name;
@@ -174,6 +348,11 @@ protected:
     const ProcessResult r = cli({"program", "set-up.bmu", "--port", sim.port});
     ASSERT_EQ(r.exit_code, 0) << shown(r);
   }
+  // What the simulator received since the mark, in hex.
+  static size_t mark(const Simulator &s) { return received(s).size(); }
+  static std::string received_since(const Simulator &s, size_t mark) {
+    return hex(received(s).substr(mark));
+  }
 
   TempFolder folder;
   Simulator sim = simulator();
@@ -182,21 +361,25 @@ protected:
 
 using Exchange = CliTest;
 
-TEST_F(Exchange, ProgramSendsTheFrameOfTheFileAndTellsTheChecksum) {
+TEST_F(Exchange, ProgramSendsTheFrameOfTheFileAndReadsItBack) {
   put("set-up.bmu", set_up_file);
-  const size_t before = received(sim).size();
+  const std::string loaded = sim.port + ": Bitmuster wurden auf das " + geraet + " geladen (" +
+                             pruefsumme + " " + std::to_string(set_up_checksum) + ").";
+  const size_t before = mark(sim);
   const ProcessResult r = cli({"program", "set-up.bmu", "--port", sim.port});
   EXPECT_EQ(r.exit_code, 0) << shown(r);
-  EXPECT_EQ(r.out, sim.port + ": Bitmuster wurden auf das " + geraet + " geladen (" + pruefsumme +
-                       " " + std::to_string(set_up_checksum) + ")." + eol);
+  EXPECT_EQ(r.out, loaded +
+                       " Zur\xC3\xBC"
+                       "ckgelesen: gleich." +
+                       eol);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(hex(received(sim).substr(before)), set_up_frame);
+  EXPECT_EQ(received_since(sim, before), set_up_frame + "CD") << "the upload, then a read-out";
 
-  // The upload leaves out the digits 2 to 9 and the blanks around a pattern.
-  put("digits.bmu", replaced(set_up_file, "Kanal1=1100101", "Kanal1= 1120039101 "));
-  const size_t before_digits = received(sim).size();
-  EXPECT_EQ(cli({"program", "digits.bmu", "--port", sim.port}).exit_code, 0);
-  EXPECT_EQ(hex(received(sim).substr(before_digits)), set_up_frame);
+  const size_t unverified = mark(sim);
+  const ProcessResult n = cli({"program", "set-up.bmu", "--port", sim.port, "--no-verify"});
+  EXPECT_EQ(n.exit_code, 0) << shown(n);
+  EXPECT_EQ(n.out, loaded + eol);
+  EXPECT_EQ(received_since(sim, unverified), set_up_frame);
 }
 
 TEST_F(Exchange, ReadWritesTheBytesThatSpeichernWrites) {
@@ -209,11 +392,15 @@ TEST_F(Exchange, ReadWritesTheBytesThatSpeichernWrites) {
   EXPECT_EQ(read_bytes(path("copy.bmu")), window);
   EXPECT_NE(to_file.out.find("copy.bmu"), std::string::npos) << to_file.out;
 
-  // Standard output gets the file's bytes unchanged, CR LF and all.
-  const ProcessResult to_stdout = cli({"read", "--port", sim.port});
-  EXPECT_EQ(to_stdout.exit_code, 0) << shown(to_stdout);
-  EXPECT_EQ(to_stdout.out, window);
-  EXPECT_EQ(to_stdout.err, "");
+  // Standard output gets the file's bytes unchanged, CR LF and all, and nothing else.
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"read", "--port", sim.port},
+        std::vector<std::string>{"read", "--port", sim.port, "-o", "-"}}) {
+    const ProcessResult to_stdout = cli(args);
+    EXPECT_EQ(to_stdout.exit_code, 0) << shown(to_stdout);
+    EXPECT_EQ(to_stdout.out, window) << joined(args);
+    EXPECT_EQ(to_stdout.err, "") << joined(args);
+  }
 
   // As in the window, a name without the ending gets it; an existing file is replaced whole.
   put("old.bmu", "[Bitmuster]\r\nKanal1=1\r\n" + std::string(4000, ';') + "\r\n");
@@ -228,11 +415,6 @@ TEST_F(Exchange, VerifyNamesTheOneFieldThatDiffers) {
   EXPECT_EQ(same.exit_code, 0) << shown(same);
   EXPECT_NE(same.out.find(sim.port + ": " + geraet + " stimmt mit"), std::string::npos) << same.out;
 
-  // Digits and blanks that the upload leaves out are no difference.
-  put("digits.bmu", replaced(set_up_file, "Kanal2=0111", "Kanal2=  09111 "));
-  const ProcessResult cleaned = cli({"verify", "digits.bmu", "--port", sim.port});
-  EXPECT_EQ(cleaned.exit_code, 0) << shown(cleaned);
-
   const struct {
     std::string from, to, line;
   } changes[] = {
@@ -246,50 +428,99 @@ TEST_F(Exchange, VerifyNamesTheOneFieldThatDiffers) {
   };
   for (const auto &c : changes) {
     put("changed.bmu", replaced(set_up_file, c.from, c.to));
-    const size_t before = received(sim).size();
+    const size_t before = mark(sim);
     const ProcessResult r = cli({"verify", "changed.bmu", "--port", sim.port});
     EXPECT_EQ(r.exit_code, 1) << c.to << "\n" << shown(r);
+    // The difference is verify's result: standard output, the summary first.
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 2u) << c.to << "\n" << shown(r);
-    EXPECT_EQ(lines[0], c.line);
-    EXPECT_EQ(lines[1].rfind(sim.port + ": 1 Feld", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find("changed.bmu"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[0].rfind(sim.port + ": 1 Feld", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("changed.bmu"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "  " + c.line);
+    EXPECT_EQ(r.err, "") << c.to;
     // A read-out request and nothing else: verify never programs.
-    EXPECT_EQ(hex(received(sim).substr(before)), "CD") << c.to;
+    EXPECT_EQ(received_since(sim, before), "CD") << c.to;
+  }
+}
+
+// A device that confirms an upload but keeps the set-up it held: the read-back names every
+// field that it did not take.
+TEST_F(Exchange, ProgramNamesEachFieldTheDeviceDidNotKeep) {
+  ASSERT_NO_FATAL_FAILURE(program_set_up());
+  // A file with every field other than the device holds, and one with a single field other.
+  const std::string all = "[Startbedingung]\r\nKanal1=0\r\nKanal2=1\r\nDauer=1\r\n"
+                          "[Verzoegerung]\r\nKanal1=2\r\nKanal2=3\r\n"
+                          "[Dauer]\r\nKanal1_0=4\r\nKanal1_1=5\r\nKanal2_0=6\r\nKanal2_1=7\r\n"
+                          "[Durchlaeufe]\r\nAnzahl=8\r\n[Bitmuster]\r\nKanal1=1\r\nKanal2=\r\n";
+  const std::vector<std::string> held = {"1",   "0",   "1500",  "20", "300",     "100",
+                                         "200", "300", "65535", "7",  "1100101", "0111"};
+  const std::vector<std::string> all_sent = {"0", "1", "1", "2", "3", "4",
+                                             "5", "6", "7", "8", "1", ""};
+  std::vector<std::pair<size_t, std::string>> every_field;
+  for (size_t f = 0; f < all_sent.size(); ++f) {
+    every_field.emplace_back(f, all_sent[f]);
+  }
+  const struct {
+    std::string name, content;
+    std::vector<std::pair<size_t, std::string>> differing; // a field's index, the value sent
+  } cases[] = {
+      {"all.bmu", all, every_field},
+      {"one.bmu", replaced(set_up_file, "Anzahl=7", "Anzahl=8"), {{9, "8"}}},
+  };
+  set_faults(sim, "forget");
+  for (const auto &c : cases) {
+    put(c.name, c.content);
+    const std::string frame = json_run({"show", c.name}, 0).json["upload"]["frame"].text;
+    const size_t before = mark(sim);
+    const JsonRun j = json_run({"program", c.name, "--port", sim.port}, 1);
+    EXPECT_EQ(received_since(sim, before), frame + "CD") << c.name;
+    EXPECT_EQ(j.json["status"].text, "different") << c.name;
+    ASSERT_EQ(j.json["devices"].items.size(), 1u) << c.name;
+    const Json &device = j.json["devices"].items[0];
+    EXPECT_EQ(device["status"].text, "different");
+    EXPECT_EQ(device["exit_code"].number, 1);
+    EXPECT_EQ(attempts_of(device),
+              (std::vector<std::string>{"program confirmed", "read-back accepted"}));
+    const std::vector<Json> &differences = device["differences"].items;
+    ASSERT_EQ(differences.size(), c.differing.size()) << c.name << "\n" << j.result.out;
+    for (size_t i = 0; i < differences.size(); ++i) {
+      const auto &[f, sent] = c.differing[i];
+      EXPECT_EQ(differences[i]["field"].text, field_names[f]) << c.name;
+      EXPECT_EQ(differences[i]["expected"].text, sent) << field_names[f];
+      EXPECT_EQ(differences[i]["found"].text, held[f]) << field_names[f];
+    }
+
+    // In text a failure: standard error names the port and then each field.
+    const ProcessResult r = cli({"program", c.name, "--port", sim.port});
+    EXPECT_EQ(r.exit_code, 1) << shown(r);
+    EXPECT_EQ(r.out, "") << c.name;
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 1 + c.differing.size()) << shown(r);
+    EXPECT_EQ(lines[0].rfind(sim.port + ": ", 0), 0u) << lines[0];
+    for (size_t i = 0; i < c.differing.size(); ++i) {
+      const auto &[f, sent] = c.differing[i];
+      EXPECT_EQ(lines[1 + i], "  " + field_labels[f] + ": Datei " +
+                                  (sent.empty() ? "(leer)" : sent) + ", " + geraet + " " + held[f]);
+    }
+
+    // Without the read-back the confirmation is all there is.
+    const JsonRun unverified = json_run({"program", c.name, "--port", sim.port, "--no-verify"}, 0);
+    EXPECT_EQ(unverified.json["status"].text, "confirmed") << c.name;
+    ASSERT_EQ(unverified.json["devices"].items.size(), 1u);
+    EXPECT_EQ(attempts_of(unverified.json["devices"].items[0]),
+              std::vector<std::string>{"program confirmed"});
   }
 }
 
 TEST_F(Exchange, JsonOfEachCommand) {
   ASSERT_NO_FATAL_FAILURE(program_set_up());
-  const std::vector<std::pair<std::string, Json::Kind>> field_kinds = {
-      {"start_condition_ch1", Json::Kind::number},
-      {"start_condition_ch2", Json::Kind::number},
-      {"start_condition_duration", Json::Kind::number},
-      {"delay_ch1", Json::Kind::number},
-      {"delay_ch2", Json::Kind::number},
-      {"zero_duration_ch1", Json::Kind::number},
-      {"one_duration_ch1", Json::Kind::number},
-      {"zero_duration_ch2", Json::Kind::number},
-      {"one_duration_ch2", Json::Kind::number},
-      {"run_count", Json::Kind::number},
-      {"pattern_ch1", Json::Kind::string},
-      {"pattern_ch2", Json::Kind::string}};
-  auto json_of = [&](const std::vector<std::string> &args, int code) {
-    const ProcessResult r = cli(args);
-    EXPECT_EQ(r.exit_code, code) << args[0] << "\n" << shown(r);
-    EXPECT_TRUE(ascii_only(r.out)) << r.out;
-    EXPECT_TRUE(lines_end_in_eol(r.out)) << r.out;
-    std::optional<Json> j = parse_json(r.out);
-    EXPECT_TRUE(j.has_value()) << args[0] << " printed no JSON:\n" << r.out;
-    return j.value_or(Json{});
-  };
   auto expect_set_up = [&](const Json &fields, const std::string &context) {
-    std::vector<std::string> names;
-    for (const auto &[name, kind] : field_kinds) {
-      names.push_back(name);
-      EXPECT_EQ(fields[name].kind, kind) << context << " " << name;
+    EXPECT_EQ(fields.names(), field_names) << context;
+    for (size_t i = 0; i < field_names.size(); ++i) {
+      const bool pattern = i >= 10;
+      EXPECT_EQ(fields[field_names[i]].kind, pattern ? Json::Kind::string : Json::Kind::number)
+          << context << " " << field_names[i];
     }
-    EXPECT_EQ(fields.names(), names) << context;
     EXPECT_EQ(fields["start_condition_ch1"].number, 1) << context;
     EXPECT_EQ(fields["start_condition_duration"].number, 1500) << context;
     EXPECT_EQ(fields["one_duration_ch2"].number, 65535) << context;
@@ -297,68 +528,85 @@ TEST_F(Exchange, JsonOfEachCommand) {
     EXPECT_EQ(fields["pattern_ch1"].text, "1100101") << context;
     EXPECT_EQ(fields["pattern_ch2"].text, "0111") << context;
   };
+  auto only_device = [](const Json &run) {
+    EXPECT_EQ(run["devices"].items.size(), 1u);
+    return run["devices"].items.empty() ? Json{} : run["devices"].items[0];
+  };
 
-  const Json show = json_of({"show", "set-up.bmu", "--json"}, 0);
+  const Json show = json_run({"show", "set-up.bmu"}, 0).json;
+  EXPECT_EQ(show["command"].text, "show");
+  EXPECT_EQ(show["status"].text, "shown");
   EXPECT_NE(show["file"].text.find("set-up.bmu"), std::string::npos);
-  expect_set_up(show["fields"], "show");
-  EXPECT_EQ(show["checksum"].number, set_up_checksum);
-  EXPECT_EQ(show["frame"].text, set_up_frame);
+  expect_set_up(show["upload"]["fields"], "show");
+  EXPECT_EQ(show["upload"]["checksum"].number, set_up_checksum);
+  EXPECT_EQ(show["upload"]["frame"].text, set_up_frame);
+  EXPECT_TRUE(show["devices"].items.empty());
 
-  const Json program = json_of({"program", "set-up.bmu", "--port", sim.port, "--json"}, 0);
+  const Json program = json_run({"program", "set-up.bmu", "--port", sim.port}, 0).json;
+  EXPECT_EQ(program["status"].text, "confirmed");
   EXPECT_NE(program["file"].text.find("set-up.bmu"), std::string::npos);
-  ASSERT_EQ(program["results"].items.size(), 1u);
-  const Json &result = program["results"].items[0];
-  EXPECT_EQ(result["port"].text, sim.port);
-  EXPECT_EQ(result["status"].text, "confirmed");
-  EXPECT_EQ(result["exit_code"].number, 0);
-  EXPECT_EQ(result["checksum"].number, set_up_checksum);
-  EXPECT_EQ(result["device_checksum"].number, set_up_checksum);
-  EXPECT_NE(result["message"].text.find(geraet), std::string::npos) << result["message"].text;
+  EXPECT_EQ(program["upload"]["frame"].text, set_up_frame);
+  const Json programmed = only_device(program);
+  EXPECT_EQ(programmed["port"].text, sim.port);
+  EXPECT_EQ(programmed["status"].text, "confirmed");
+  EXPECT_EQ(programmed["exit_code"].number, 0);
+  EXPECT_EQ(programmed["checksum"].number, set_up_checksum);
+  EXPECT_EQ(programmed["device_checksum"].number, set_up_checksum);
+  EXPECT_EQ(attempts_of(programmed),
+            (std::vector<std::string>{"program confirmed", "read-back accepted"}));
+  expect_set_up(programmed["fields"], "program's read-back");
+  EXPECT_TRUE(programmed["differences"].items.empty());
+  EXPECT_NE(programmed["message"].text.find(geraet), std::string::npos);
 
-  const Json read = json_of({"read", "--port", sim.port, "--json"}, 0);
-  EXPECT_EQ(read["port"].text, sim.port);
+  const JsonRun read_run = json_run({"read", "--port", sim.port}, 0);
+  const Json read = only_device(read_run.json);
+  EXPECT_EQ(read_run.json["status"].text, "accepted");
+  EXPECT_EQ(read_run.json["file"].kind, Json::Kind::null);
   EXPECT_EQ(read["status"].text, "accepted");
-  EXPECT_EQ(read["exit_code"].number, 0);
   EXPECT_EQ(read["checksum"].number, set_up_checksum);
   EXPECT_EQ(read["device_checksum"].number, set_up_checksum);
   expect_set_up(read["fields"], "read");
-  EXPECT_FALSE(read.has("file"));
 
-  const Json read_to_file = json_of({"read", "--port", sim.port, "--json", "-o", "r.bmu"}, 0);
+  const Json read_to_file = json_run({"read", "--port", sim.port, "-o", "r.bmu"}, 0).json;
   EXPECT_NE(read_to_file["file"].text.find("r.bmu"), std::string::npos);
   EXPECT_EQ(read_bytes(path("r.bmu")), set_up_file);
 
-  const Json equal = json_of({"verify", "set-up.bmu", "--port", sim.port, "--json"}, 0);
-  EXPECT_EQ(equal["port"].text, sim.port);
+  const Json equal = json_run({"verify", "set-up.bmu", "--port", sim.port}, 0).json;
   EXPECT_EQ(equal["status"].text, "equal");
-  EXPECT_EQ(equal["differences"].kind, Json::Kind::array);
-  EXPECT_TRUE(equal["differences"].items.empty());
+  EXPECT_EQ(only_device(equal)["status"].text, "equal");
+  EXPECT_TRUE(only_device(equal)["differences"].items.empty());
 
   put("changed.bmu", replaced(set_up_file, "Dauer=1500", "Dauer=1600"));
-  const Json different = json_of({"verify", "changed.bmu", "--port", sim.port, "--json"}, 1);
+  const Json different = json_run({"verify", "changed.bmu", "--port", sim.port}, 1).json;
   EXPECT_EQ(different["status"].text, "different");
-  ASSERT_EQ(different["differences"].items.size(), 1u) << "one field changed";
-  const Json &d = different["differences"].items[0];
-  EXPECT_EQ(d["field"].text, "start_condition_duration");
-  EXPECT_EQ(d["label"].text, "Startbedingung Dauer");
-  EXPECT_EQ(d["file"].text, "1600");
-  EXPECT_EQ(d["device"].text, "1500");
+  const Json differing = only_device(different);
+  const std::vector<Json> &differences = differing["differences"].items;
+  ASSERT_EQ(differences.size(), 1u) << "one field changed";
+  EXPECT_EQ(differences[0]["field"].text, "start_condition_duration");
+  EXPECT_EQ(differences[0]["label"].text, "Startbedingung Dauer");
+  EXPECT_EQ(differences[0]["expected"].text, "1600");
+  EXPECT_EQ(differences[0]["found"].text, "1500");
 
-  // A failed exchange is JSON too, with its status and exit code.
+  const Json ports = json_run({"ports"}, 0).json;
+  EXPECT_EQ(ports["status"].text, "listed");
+  EXPECT_EQ(ports["ports"].kind, Json::Kind::array);
+
+  const Json found = json_run({"find", "--port", sim.port}, 0).json;
+  EXPECT_EQ(found["status"].text, "found");
+  EXPECT_EQ(attempts_of(only_device(found)), std::vector<std::string>{"find accepted"});
+  expect_set_up(only_device(found)["fields"], "find");
+
+  // A failed exchange is the same object, with the device's status and exit code.
   set_faults(sim, "wrong-checksum");
-  const Json refused = json_of({"read", "--port", sim.port, "--json"}, 1);
+  const Json refused = only_device(json_run({"read", "--port", sim.port}, 1).json);
   EXPECT_EQ(refused["status"].text, "checksum_mismatch");
   EXPECT_EQ(refused["exit_code"].number, 1);
   EXPECT_EQ(refused["device_checksum"].number, set_up_checksum + 1);
-  EXPECT_FALSE(refused.has("fields"));
-  set_faults(sim, "silent");
-  const Json silent = json_of({"program", "set-up.bmu", "--port", sim.port, "--json"}, 2);
-  ASSERT_EQ(silent["results"].items.size(), 1u);
-  EXPECT_EQ(silent["results"].items[0]["status"].text, "no_reply");
-  EXPECT_EQ(silent["results"].items[0]["exit_code"].number, 2);
+  EXPECT_EQ(refused["fields"].kind, Json::Kind::null);
 }
 
-// The trace's lines: "   12.3 ms >> C8 00 ...", continued on lines of their own after 32 bytes.
+// The trace's lines: "   12.3 ms >> C8 00 ...", continued on lines of their own after 32 bytes,
+// each attempt after a head of its own.
 struct Traced {
   std::string written, read;
   std::vector<double> times;
@@ -373,6 +621,10 @@ Traced parse_trace(const std::string &err) {
   for (const std::string &line : lines_of(err)) {
     std::smatch m;
     std::string bytes;
+    if (line.rfind("# ", 0) == 0) {
+      into = nullptr;
+      continue;
+    }
     if (std::regex_match(line, m, head)) {
       t.times.push_back(std::stod(m[1]));
       into = m[2] == ">>" ? &t.written : &t.read;
@@ -392,27 +644,43 @@ Traced parse_trace(const std::string &err) {
 
 TEST_F(Exchange, TraceShowsEveryByteWrittenAndReadWithItsTime) {
   ASSERT_NO_FATAL_FAILURE(program_set_up());
-  const size_t before = received(sim).size();
+  const size_t before = mark(sim);
   const ProcessResult program = cli({"program", "set-up.bmu", "--port", sim.port, "--trace"});
   EXPECT_EQ(program.exit_code, 0) << shown(program);
   EXPECT_EQ(lines_of(program.out).size(), 1u) << "the trace goes to standard error alone";
   EXPECT_TRUE(lines_end_in_eol(program.err));
+  EXPECT_EQ(attempted_exchanges(sim.port, program.err),
+            (std::vector<std::string>{"program", "read-back"}))
+      << program.err;
+  EXPECT_EQ(attempt_heads(program.err).front(), "# " + sim.port + ": program, Versuch 1");
   const Traced up = parse_trace(program.err);
   EXPECT_TRUE(up.malformed.empty()) << program.err;
-  EXPECT_EQ(hex(up.written), hex(received(sim).substr(before)));
-  EXPECT_EQ(hex(up.written), set_up_frame);
-  EXPECT_EQ(hex(up.read), "CA" + hex(std::to_string(set_up_checksum)) + "CBCE");
+  EXPECT_EQ(hex(up.written), received_since(sim, before));
+  EXPECT_EQ(hex(up.written), set_up_frame + "CD");
+  EXPECT_EQ(hex(up.read), confirmation + read_out_reply);
   EXPECT_TRUE(std::is_sorted(up.times.begin(), up.times.end())) << program.err;
 
   const ProcessResult read = cli({"read", "--port", sim.port, "--trace"});
   EXPECT_EQ(read.exit_code, 0) << shown(read);
   EXPECT_EQ(read.out, set_up_file);
+  EXPECT_EQ(attempt_heads(read.err),
+            std::vector<std::string>{"# " + sim.port + ": read, Versuch 1"});
   const Traced down = parse_trace(read.err);
   EXPECT_TRUE(down.malformed.empty()) << read.err;
   EXPECT_EQ(hex(down.written), "CD");
   // The reply: the frame as uploaded, then the checksum text.
-  EXPECT_EQ(hex(down.read), set_up_frame + "CA" + hex(std::to_string(set_up_checksum)) + "CB");
+  EXPECT_EQ(hex(down.read), read_out_reply);
   EXPECT_TRUE(std::is_sorted(down.times.begin(), down.times.end())) << read.err;
+}
+
+// Each exchange counts its own attempts in the trace: the read-back after an upload begins at 1.
+TEST_F(Exchange, EachExchangeCountsItsOwnAttempts) {
+  put("set-up.bmu", set_up_file);
+  const ProcessResult r = cli({"program", "set-up.bmu", "--port", sim.port, "--trace"});
+  EXPECT_EQ(r.exit_code, 0) << shown(r);
+  EXPECT_EQ(attempt_heads(r.err),
+            (std::vector<std::string>{"# " + sim.port + ": program, Versuch 1",
+                                      "# " + sim.port + ": read-back, Versuch 1"}));
 }
 
 TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
@@ -425,13 +693,13 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
   ASSERT_TRUE(write_bytes((app / "zaft1.ini").string(), "[Kommunikation]\r\nCOM=com3\r\n"));
   put("set-up.bmu", set_up_file);
 
-  const ProcessResult r = run_process(copy.string(), {"read"}, folder.path.string());
-  EXPECT_EQ(r.exit_code, 3) << shown(r);
-  EXPECT_EQ(r.err.rfind("COM3: ", 0), 0u) << r.err;
-  const ProcessResult p =
-      run_process(copy.string(), {"program", "set-up.bmu"}, folder.path.string());
-  EXPECT_EQ(p.exit_code, 3) << shown(p);
-  EXPECT_EQ(p.out.rfind("COM3: ", 0), 0u) << p.out;
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"read"}, std::vector<std::string>{"program", "set-up.bmu"}}) {
+    const ProcessResult r = run_process(copy.string(), args, folder.path.string());
+    EXPECT_EQ(r.exit_code, 3) << shown(r);
+    EXPECT_EQ(r.err.rfind("COM3", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "") << joined(args);
+  }
 
   // --port wins over the file.
   const ProcessResult given =
@@ -441,6 +709,8 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
 
 using Faults = CliTest;
 
+// Each failure ends with its exit code and one message on standard error that names the port;
+// the exchanges that a repetition may mend are repeated, each attempt sending its request again.
 TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
   ASSERT_NO_FATAL_FAILURE(program_set_up());
   put("existing.bmu", set_up_file);
@@ -448,27 +718,44 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
                             std::to_string(set_up_checksum + 1) + ", berechnet " +
                             std::to_string(set_up_checksum) + ".";
   const std::string silent = "keine Antwort vom " + geraet + ".";
+  const std::string cut = "Daten unvollst\xC3\xA4ndig: das Ende der " + pruefsumme + " fehlt.";
   const std::string line_failed = "Leitung ausgefallen";
+  const std::vector<std::string> once = {"read"};
+  const std::vector<std::string> thrice = {"read", "read", "read"};
+  const std::vector<std::string> uploads = {"program", "program", "program"};
   const struct {
     std::string command, faults;
+    std::vector<std::string> extra; // further arguments
     int code;
     std::string message; // after "PORT: "
+    std::vector<std::string> exchanges;
   } cases[] = {
-      {"program", "wrong-checksum", 1, wrong},
-      {"read", "wrong-checksum", 1, wrong},
-      {"verify", "wrong-checksum", 1, wrong},
-      {"program", "silent", 2, silent},
-      {"read", "silent", 2, silent},
-      {"verify", "silent", 2, silent},
-      {"program", "reply=55", 2, "Antwort ohne " + pruefsumme},
-      {"program", "completion-never", 2, "keine Fertigmeldung des " + geraet + "s."},
-      {"read", "short=1", 2, "Daten unvollst\xC3\xA4ndig: Ende der " + pruefsumme + " fehlt"},
+      {"program", "wrong-checksum", {}, 1, wrong, {"program"}},
+      {"read", "wrong-checksum", {}, 1, wrong, once},
+      {"verify", "wrong-checksum", {}, 1, wrong, once},
+      {"program", "silent", {}, 2, silent, uploads},
+      {"read", "silent", {}, 2, silent, thrice},
+      {"verify", "silent", {}, 2, silent, thrice},
+      {"read", "silent", {"--retries", "0"}, 2, silent, once},
+      {"read", "silent", {"--retries=1"}, 2, silent, {"read", "read"}},
+      {"program", "reply=55", {}, 2, "Antwort ohne " + pruefsumme, uploads},
+      {"program", "completion-never", {}, 2, "keine Fertigmeldung des " + geraet + "s.", uploads},
+      {"read", "short=1", {}, 2, cut, thrice},
+      {"verify", "short=4", {}, 2, cut, thrice},
       // Without its first byte the reply's first start mark is the record's 200 (C8): what
       // follows it is shorter than a record.
-      {"read", "drop-head=1", 2, "Daten fehlerhaft: L\xC3\xA4ngen passen nicht zur Antwort"},
-      {"program", "silent hangup-after=100", 2, line_failed},
-      {"read", "silent hangup-after=100", 2, line_failed},
-      {"verify", "short=4", 2, "Daten unvollst\xC3\xA4ndig"},
+      {"read", "drop-head=1", {}, 2, "Daten fehlerhaft: die L\xC3\xA4ngen passen nicht", thrice},
+      // The device confirmed; the read-back failed.
+      {"program",
+       "short=1",
+       {},
+       2,
+       "geladen (" + pruefsumme + " 27). Zur\xC3\xBC" + "cklesen zur Kontrolle: " + cut,
+       {"program", "read-back", "read-back", "read-back"}},
+      // Not repeated: a repetition would meet a port that is gone, or a new terminal, as after
+      // an adapter pulled out.
+      {"program", "silent hangup-after=100", {"--retries", "0"}, 2, line_failed, {"program"}},
+      {"read", "silent hangup-after=100", {"--retries", "0"}, 2, line_failed, once},
   };
   for (const auto &c : cases) {
     set_faults(sim, c.faults);
@@ -476,18 +763,20 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
     if (c.command != "read") {
       args.push_back("set-up.bmu");
     }
-    args.insert(args.end(), {"--port", sim.port});
+    args.insert(args.end(), {"--port", sim.port, "--trace"});
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const size_t before = mark(sim);
     const ProcessResult r = cli(args);
-    const std::string context = c.command + " with " + c.faults + "\n" + shown(r);
+    const std::string context = joined(args) + " with " + c.faults + "\n" + shown(r);
     EXPECT_EQ(r.exit_code, c.code) << context;
-    // program gives one result line a port on standard output; the others print nothing there
-    // when the exchange failed, so that `read > file` leaves no half set-up.
-    const std::string &said = c.command == "program" ? r.out : r.err;
-    EXPECT_EQ(said.rfind(sim.port + ": ", 0), 0u) << context;
-    EXPECT_NE(said.find(c.message), std::string::npos) << context;
-    if (c.command != "program") {
-      EXPECT_EQ(r.out, "") << context;
-    }
+    // Nothing on standard output, so that `read > file` leaves no half set-up.
+    EXPECT_EQ(r.out, "") << context;
+    const std::vector<std::string> messages = message_lines(r.err);
+    ASSERT_EQ(messages.size(), 1u) << context;
+    EXPECT_EQ(messages[0].rfind(sim.port + ": ", 0), 0u) << context;
+    EXPECT_NE(messages[0].find(c.message), std::string::npos) << context;
+    EXPECT_EQ(attempted_exchanges(sim.port, r.err), c.exchanges) << context;
+    EXPECT_EQ(received_since(sim, before), requests_of(c.exchanges, set_up_frame)) << context;
   }
 
   // A read that fails leaves the file it was to write as it was.
@@ -500,27 +789,34 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
 
 TEST_F(Faults, APortThatCannotBeOpened) {
   put("set-up.bmu", set_up_file);
-  std::vector<std::string> ports = {absent_port};
-#ifndef _WIN32
-  ports.push_back(path("no-such-folder/tty"));
-  ports.push_back(path("set-up.bmu")); // a file, not a terminal
+  const struct {
+    std::string port, shown, reason; // the reason "" where it is the system's own words
+  } ports[] = {
+#ifdef _WIN32
+      {absent_port, absent_shown, ""},
+#else
+      {absent_port, absent_shown, "kein solches " + geraet},
+      {path("no-such-folder/tty"), path("no-such-folder/tty"), "kein solches " + geraet},
+      {path("set-up.bmu"), path("set-up.bmu"), "keine serielle Schnittstelle"}, // not a terminal
 #endif
-  for (const std::string &port : ports) {
+  };
+  for (const auto &p : ports) {
     for (const std::string command : {"program", "read", "verify"}) {
       std::vector<std::string> args = {command};
       if (command != "read") {
         args.push_back("set-up.bmu");
       }
-      args.insert(args.end(), {"--port", port});
+      args.insert(args.end(), {"--port", p.port});
       const ProcessResult r = cli(args);
-      const std::string context = command + " on " + port + "\n" + shown(r);
+      const std::string context = joined(args) + "\n" + shown(r);
       EXPECT_EQ(r.exit_code, 3) << context;
-      const std::string &said = command == "program" ? r.out : r.err;
-      EXPECT_EQ(said.rfind(port + ": Schnittstelle l\xC3\xA4sst sich nicht \xC3\xB6"
-                                  "ffnen",
-                           0),
-                0u)
-          << context;
+      EXPECT_EQ(r.out, "") << context;
+      const std::string head = p.shown + ": " + not_opened + ": ";
+      EXPECT_EQ(r.err.rfind(head, 0), 0u) << context;
+      if (!p.reason.empty()) {
+        EXPECT_EQ(r.err, head + p.reason + eol) << context;
+      }
+      EXPECT_EQ(r.err.find("(Fehler"), std::string::npos) << context;
     }
   }
   EXPECT_EQ(read_bytes(path("set-up.bmu")), set_up_file);
@@ -531,8 +827,8 @@ TEST_F(Faults, APortThatCannotBeOpened) {
 TEST_F(Faults, ALateReplyOfAnEarlierRunNeverCounts) {
   put("set-up.bmu", set_up_file);
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"program", "set-up.bmu", "--port", sim.port},
-        std::vector<std::string>{"read", "--port", sim.port}}) {
+       {std::vector<std::string>{"program", "set-up.bmu", "--port", sim.port, "--retries", "0"},
+        std::vector<std::string>{"read", "--port", sim.port, "--retries", "0"}}) {
     set_faults(sim, "none");
     ASSERT_EQ(cli(args).exit_code, 0) << args[0];
     set_faults(sim, "late-once=700");
@@ -541,8 +837,7 @@ TEST_F(Faults, ALateReplyOfAnEarlierRunNeverCounts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const ProcessResult second = cli(args);
     EXPECT_EQ(second.exit_code, 2) << "the first run's late reply\n" << shown(second);
-    const std::string &said = args[0] == "program" ? second.out : second.err;
-    EXPECT_NE(said.find("keine Antwort vom " + geraet), std::string::npos) << shown(second);
+    EXPECT_NE(second.err.find("keine Antwort vom " + geraet), std::string::npos) << shown(second);
   }
 }
 
@@ -551,22 +846,28 @@ TEST_F(Faults, ALateReplyOfAnEarlierRunNeverCounts) {
 TEST_F(Faults, APortThatTakesNothingIsAFailedLine) {
   put("set-up.bmu", set_up_file);
   set_faults(sim, "deaf");
-  const size_t before = received(sim).size();
   ProcessResult r{};
+  const std::string failed_line = sim.port + ": Leitung ausgefallen";
+  // The device looks for its fault between frames: the first runs may still be answered, or go
+  // unanswered when it turned deaf after their request.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    r = cli({"read", "--port", sim.port, "--json"});
-    if (r.exit_code == 2) {
+    r = cli({"read", "--port", sim.port, "--retries", "0"});
+    if (r.err.rfind(failed_line, 0) == 0) {
       break;
     }
   }
   EXPECT_EQ(r.exit_code, 2) << shown(r);
-  EXPECT_NE(r.out.find("\"status\": \"line_failed\""), std::string::npos) << shown(r);
+  EXPECT_EQ(r.err.rfind(failed_line, 0), 0u) << shown(r);
+  const size_t before = mark(sim);
+  const JsonRun j = json_run({"read", "--port", sim.port, "--retries", "0"}, 2);
+  EXPECT_EQ(j.json["status"].text, "line_failed") << shown(j.result);
   const ProcessResult p = cli({"program", "set-up.bmu", "--port", sim.port});
   EXPECT_EQ(p.exit_code, 2) << shown(p);
-  EXPECT_EQ(p.out.rfind(sim.port + ": Leitung ausgefallen", 0), 0u) << shown(p);
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(p.err.rfind(sim.port + ": Leitung ausgefallen", 0), 0u) << shown(p);
   set_faults(sim, "none");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(received(sim).size(), before) << "nothing was taken in while deaf";
+  EXPECT_EQ(received_since(sim, before), "") << "nothing was taken in while deaf";
   EXPECT_EQ(cli({"program", "set-up.bmu", "--port", sim.port}).exit_code, 0)
       << "the device listens again";
 }
@@ -576,18 +877,21 @@ TEST_F(Faults, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
   if (!HeldPort::system_keeps_one_opener(sim.port)) {
     GTEST_SKIP() << "this system lets a second program open a serial port that one holds";
   }
-  const size_t before = received(sim).size();
+  const size_t before = mark(sim);
   {
     HeldPort other(sim.port);
     ASSERT_TRUE(other.held());
     const ProcessResult p = cli({"program", "set-up.bmu", "--port", sim.port});
     EXPECT_EQ(p.exit_code, 3) << shown(p);
-    EXPECT_EQ(p.out.rfind(sim.port + ": Schnittstelle belegt", 0), 0u) << shown(p);
-    const ProcessResult r = cli({"read", "--port", sim.port, "--json"});
-    EXPECT_EQ(r.exit_code, 3) << shown(r);
-    EXPECT_NE(r.out.find("\"status\": \"port_busy\""), std::string::npos) << shown(r);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err.rfind(sim.port + ": Schnittstelle belegt", 0), 0u) << shown(p);
+    const JsonRun r = json_run({"read", "--port", sim.port}, 3);
+    EXPECT_EQ(r.json["status"].text, "port_busy") << shown(r.result);
+    ASSERT_EQ(r.json["devices"].items.size(), 1u);
+    EXPECT_EQ(attempts_of(r.json["devices"].items[0]), std::vector<std::string>{"read port_busy"})
+        << "a held port is not asked again";
   }
-  EXPECT_EQ(received(sim).size(), before) << "nothing reached the device";
+  EXPECT_EQ(received_since(sim, before), "") << "nothing reached the device";
   EXPECT_EQ(cli({"program", "set-up.bmu", "--port", sim.port}).exit_code, 0) << "free again";
 }
 
@@ -596,20 +900,18 @@ TEST_F(Faults, OneDeviceGivenTwiceIsAUsageError) {
   put("set-up.bmu", set_up_file);
 #ifdef _WIN32
   const std::vector<std::string> twins = {text_lower(sim.port)};
-  const std::string said = "zweimal";
 #else
   const std::vector<std::string> twins = {std::filesystem::canonical(sim.port).string(),
                                           std::filesystem::path(sim.port).parent_path().string() +
                                               "/./port"};
-  const std::string said = "dieselbe Schnittstelle";
 #endif
-  const size_t before = received(sim).size();
+  const size_t before = mark(sim);
   for (const std::string &twin : twins) {
     const ProcessResult r = cli({"program", "set-up.bmu", "--port", sim.port, "--port", twin});
     EXPECT_EQ(r.exit_code, 64) << twin << "\n" << shown(r);
-    EXPECT_NE(r.err.find(said), std::string::npos) << shown(r);
+    EXPECT_NE(r.err.find("dieselbe Schnittstelle"), std::string::npos) << shown(r);
   }
-  EXPECT_EQ(received(sim).size(), before) << "nothing was sent";
+  EXPECT_EQ(received_since(sim, before), "") << "nothing was sent";
 }
 
 #ifndef _WIN32
@@ -624,7 +926,7 @@ TEST_F(Faults, ABlockedTraceDoesNotChangeWhatTheDeviceReceives) {
   while (write(pipe_ends[1], filler.data(), filler.size()) > 0) {
   }
   fcntl(pipe_ends[1], F_SETFL, 0);
-  const size_t before = received(sim).size();
+  const size_t before = mark(sim);
   const int none = open("/dev/null", O_WRONLY);
   const pid_t pid =
       start_process(cli_program(), {"program", "set-up.bmu", "--port", sim.port, "--trace"},
@@ -642,9 +944,172 @@ TEST_F(Faults, ABlockedTraceDoesNotChangeWhatTheDeviceReceives) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err.substr(err.rfind('x') + 1);
-  EXPECT_EQ(hex(received(sim).substr(before)), set_up_frame);
+  EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
 }
 #endif
+
+using Retries = CliTest;
+
+// A device that misses one request is asked again, and the run ends as the repetition did; every
+// attempt stands in the JSON and in the trace.
+TEST_F(Retries, ADeviceSilentOnceAnswersTheRepetition) {
+  ASSERT_NO_FATAL_FAILURE(program_set_up());
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> attempts; // "exchange status"
+  } cases[] = {
+      {{"read"}, 0, {"read no_reply", "read accepted"}},
+      {{"verify", "set-up.bmu"}, 0, {"read no_reply", "read accepted"}},
+      {{"program", "set-up.bmu"},
+       0,
+       {"program no_reply", "program confirmed", "read-back accepted"}},
+      {{"read", "--retries", "0"}, 2, {"read no_reply"}},
+      {{"program", "set-up.bmu", "--retries", "0"}, 2, {"program no_reply"}},
+  };
+  for (const auto &c : cases) {
+    // An exchange without the fault arms it again.
+    set_faults(sim, "none");
+    ASSERT_EQ(cli({"read", "--port", sim.port}).exit_code, 0);
+    set_faults(sim, "silent-once");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--port", sim.port, "--trace"});
+    const size_t before = mark(sim);
+    const JsonRun r = json_run(args, c.code);
+    const std::string context = joined(args) + "\n" + shown(r.result);
+    ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
+    EXPECT_EQ(attempts_of(r.json["devices"].items[0]), c.attempts) << context;
+    std::vector<std::string> exchanges;
+    for (const std::string &a : c.attempts) {
+      exchanges.push_back(a.substr(0, a.find(' ')));
+    }
+    EXPECT_EQ(attempted_exchanges(sim.port, r.result.err), exchanges) << context;
+    // The first exchange's attempts, numbered from 1.
+    const std::vector<std::string> heads = attempt_heads(r.result.err);
+    for (size_t i = 0; i < heads.size() && i < exchanges.size() && exchanges[i] == exchanges[0];
+         ++i) {
+      EXPECT_EQ(heads[i],
+                "# " + sim.port + ": " + exchanges[0] + ", Versuch " + std::to_string(i + 1))
+          << context;
+    }
+    EXPECT_EQ(received_since(sim, before), requests_of(exchanges, set_up_frame)) << context;
+  }
+}
+
+// A reply counts when it begins within 500 ms of the request, however soon, and not after.
+TEST_F(Retries, AReplyCountsWhenItBeginsWithinTheDeadline) {
+  ASSERT_NO_FATAL_FAILURE(program_set_up());
+  const struct {
+    std::string faults;
+    bool counted;
+  } cases[] = {{"none", true}, {"delay=400", true}, {"delay=600", false}};
+  for (const auto &c : cases) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"read", "--port", sim.port, "--retries", "0"},
+          std::vector<std::string>{"program", "set-up.bmu", "--port", sim.port, "--retries",
+                                   "0"}}) {
+      set_faults(sim, c.faults);
+      const JsonRun r = json_run(args, c.counted ? 0 : 2);
+      const std::string context = c.faults + ": " + joined(args) + "\n" + shown(r.result);
+      ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
+      const bool read = args[0] == "read";
+      const std::vector<std::string> attempts =
+          c.counted ? read ? std::vector<std::string>{"read accepted"}
+                           : std::vector<std::string>{"program confirmed", "read-back accepted"}
+                    : std::vector<std::string>{args[0] + " no_reply"};
+      EXPECT_EQ(attempts_of(r.json["devices"].items[0]), attempts) << context;
+      if (!c.counted) {
+        // Its reply lands after the run; the next run must not see it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      }
+    }
+  }
+}
+
+// A device that answers too late never answers: a repetition must not take the late reply to
+// the attempt before it for its own.
+TEST_F(Retries, ARepetitionNeverTakesTheLateReplyOfTheAttemptBefore) {
+  put("set-up.bmu", set_up_file);
+  for (const std::string faults : {"delay=600", "late-once=700"}) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"read", "--port", sim.port},
+          std::vector<std::string>{"program", "set-up.bmu", "--port", sim.port}}) {
+      set_faults(sim, "none");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      ASSERT_EQ(cli({"read", "--port", sim.port}).exit_code, 0);
+      set_faults(sim, faults);
+      const JsonRun r = json_run(args, 2);
+      ASSERT_EQ(r.json["devices"].items.size(), 1u);
+      EXPECT_EQ(attempts_of(r.json["devices"].items[0]),
+                std::vector<std::string>(3, args[0] + " no_reply"))
+          << faults << ": " << joined(args);
+    }
+  }
+}
+
+using Find = CliTest;
+
+// find asks every port at once for its set-up, and only that, and lists what came back.
+TEST_F(Find, ListsWhatEachPortAnswered) {
+  const Simulator answering = sim;
+  const Simulator other = simulator("_2");
+  const struct {
+    std::string faults; // of the other device
+    std::vector<std::string> ports;
+    int code;
+    std::vector<std::string> lines; // each line's beginning
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {"silent",
+       {answering.port, other.port, absent_port},
+       0,
+       {answering.port + ": ZAFT-1 (" + pruefsumme + " ",
+        other.port + ": keine Antwort vom " + geraet, absent_shown + ": " + not_opened,
+        "1 ZAFT-1 gefunden."},
+       {"accepted", "no_reply", "port_not_opened"}},
+      {"silent",
+       {other.port, absent_port},
+       2,
+       {other.port + ": keine Antwort vom " + geraet, absent_shown + ": " + not_opened,
+        "kein ZAFT-1 an 2 Schnittstellen."},
+       {"no_reply", "port_not_opened"}},
+      {"wrong-checksum",
+       {other.port},
+       2,
+       {other.port + ": etwas anderes antwortete (" + pruefsumme + " stimmt nicht",
+        "kein ZAFT-1 an 1 Schnittstelle."},
+       {"checksum_mismatch"}},
+  };
+  for (const auto &c : cases) {
+    set_faults(other, c.faults);
+    std::vector<std::string> args = {"find"};
+    for (const std::string &p : c.ports) {
+      args.insert(args.end(), {"--port", p});
+    }
+    const size_t before[] = {mark(answering), mark(other)};
+    const ProcessResult r = cli(args);
+    const std::string context = c.faults + ": " + joined(args) + "\n" + shown(r);
+    EXPECT_EQ(r.exit_code, c.code) << context;
+    EXPECT_EQ(r.err, "") << context;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), c.lines.size()) << context;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i] << "\n" << context;
+    }
+    const bool asks_both = c.ports.front() == answering.port;
+    EXPECT_EQ(received_since(answering, before[0]), asks_both ? "CD" : "") << context;
+    EXPECT_EQ(received_since(other, before[1]), "CD") << "once, not repeated\n" << context;
+
+    const JsonRun j = json_run(args, c.code);
+    EXPECT_EQ(j.json["status"].text, c.code == 0 ? "found" : "not_found") << context;
+    std::vector<std::string> statuses;
+    for (const Json &d : j.json["devices"].items) {
+      statuses.push_back(d["status"].text);
+    }
+    EXPECT_EQ(statuses, c.statuses) << context;
+  }
+  set_faults(other, "none");
+}
 
 using BadInput = CliTest;
 
@@ -653,25 +1118,20 @@ TEST_F(BadInput, IsRefusedWithAMessageNamingItAndNothingIsSent) {
   put("notes.bmu", "Einkaufsliste\r\nKanal1=1\r\n");
   put("empty.bmu", "");
   std::filesystem::create_directory(path("folder.bmu"));
-  put("long1.bmu", replaced(set_up_file, "Kanal1=1100101", "Kanal1=" + std::string(256, '1')));
-  put("long2.bmu", replaced(set_up_file, "Kanal2=0111", "Kanal2=" + std::string(300, '0')));
   const std::string &p = sim.port;
   const struct {
     std::vector<std::string> args;
     int code;
     std::vector<std::string> named; // each in the message
   } cases[] = {
-      {{"program", "missing.bmu", "--port", p}, 4, {"missing.bmu"}},
+      {{"program", "missing.bmu", "--port", p}, 4, {"missing.bmu", "nicht gefunden"}},
       {{"program", "missing", "--port", p}, 4, {"missing.bmu"}},
       {{"verify", "missing.bmu", "--port", p}, 4, {"missing.bmu"}},
       {{"show", "missing.bmu"}, 4, {"missing.bmu"}},
       {{"program", "notes.bmu", "--port", p}, 4, {"notes.bmu", "keine Bitmuster-Datei"}},
       {{"verify", "empty.bmu", "--port", p}, 4, {"empty.bmu", "keine Bitmuster-Datei"}},
+      {{"show", "empty.bmu"}, 4, {"empty.bmu", "keine Bitmuster-Datei"}},
       {{"program", "folder.bmu", "--port", p}, 4, {"folder.bmu"}},
-      {{"program", "long1.bmu", "--port", p}, 4, {"long1.bmu", "Kanal 1", "256"}},
-      {{"program", "long2.bmu", "--port", p}, 4, {"long2.bmu", "Kanal 2", "300"}},
-      {{"verify", "long1.bmu", "--port", p}, 4, {"long1.bmu", "Kanal 1"}},
-      {{"show", "long2.bmu"}, 4, {"long2.bmu", "Kanal 2"}},
       {{"program", "ok.bmu", "--port", p, "--bogus"}, 64, {"--bogus"}},
       {{"program", "ok.bmu", "-x", "--port", p}, 64, {"-x"}},
       {{"frobnicate", "ok.bmu", "--port", p}, 64, {"frobnicate"}},
@@ -685,32 +1145,211 @@ TEST_F(BadInput, IsRefusedWithAMessageNamingItAndNothingIsSent) {
       {{"read", "--port", p, "--port", "COM7"}, 64, {"--port"}},
       {{"verify", "ok.bmu", "--port", p, "--port", "COM7"}, 64, {"--port"}},
       {{"program", "ok.bmu", "--port", p, "--port", p}, 64, {"--port", "zweimal"}},
-      {{"program", "ok.bmu", "--port", "com3", "--port", "COM3"}, 64, {"--port", "zweimal"}},
+      {{"program", "ok.bmu", "--port", "com3", "--port", "COM3"}, 64, {"dieselbe"}},
       {{"program", "ok.bmu", "--port", ""}, 64, {"--port"}},
       {{"program", "ok.bmu", "--port="}, 64, {"--port"}},
-      {{"ports", "--json"}, 64, {"--json"}},
-      {{"show", "ok.bmu", "--port", p}, 64, {"--port"}},
-      {{"program", "ok.bmu", "--port", p, "-o", "out.bmu"}, 64, {"-o"}},
+      {{"show", "ok.bmu", "--port", p}, 64, {"--port", "show"}},
+      {{"program", "ok.bmu", "--port", p, "-o", "out.bmu"}, 64, {"--output", "program"}},
+      {{"read", "--port", p, "--no-verify"}, 64, {"--no-verify", "read"}},
+      {{"show", "ok.bmu", "--retries", "1"}, 64, {"--retries", "show"}},
+      {{"program", "ok.bmu", "--port", p, "--retries", "21"}, 64, {"--retries", "20"}},
+      {{"program", "ok.bmu", "--port", p, "--retries", "-1"}, 64, {"--retries"}},
+      {{"read", "--port", p, "--retries=x"}, 64, {"--retries"}},
       {{"ports", "ok.bmu"}, 64, {"ports"}},
+      {{"help", "frobnicate"}, 64, {"frobnicate"}},
+      {{"help", "read", "show"}, 64, {"help"}},
   };
   const int entries = count_entries(folder.path);
   for (const auto &c : cases) {
-    const size_t before = received(sim).size();
+    const size_t before = mark(sim);
     const ProcessResult r = cli(c.args);
-    std::string context;
-    for (const std::string &a : c.args) {
-      context += a + " ";
-    }
+    std::string context = joined(c.args);
     // Appended apart: GCC 12 warns wrongly of an overlap for "\n" + shown(r).
     context += '\n';
     context += shown(r);
     EXPECT_EQ(r.exit_code, c.code) << context;
     EXPECT_EQ(r.out, "") << context;
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_FALSE(lines.empty()) << context;
+    EXPECT_EQ(lines[0].rfind("zaft1-cli: ", 0), 0u) << context;
     for (const std::string &name : c.named) {
-      EXPECT_NE(r.err.find(name), std::string::npos) << name << " not named: " << context;
+      EXPECT_NE(lines[0].find(name), std::string::npos) << name << " not named: " << context;
     }
-    EXPECT_EQ(received(sim).size(), before) << "sent something: " << context;
+    // A usage error tells how the command is called.
+    if (c.code == 64) {
+      EXPECT_EQ(lines.size(), 2u) << context;
+      EXPECT_EQ(lines.back().rfind("Aufruf: zaft1-cli ", 0), 0u) << context;
+    }
+    EXPECT_EQ(received_since(sim, before), "") << "sent something: " << context;
     EXPECT_EQ(count_entries(folder.path), entries) << "left a file: " << context;
+  }
+}
+
+// find's usage errors go to standard error, as every other command's.
+TEST_F(BadInput, FindsUsageErrorsGoToStandardError) {
+  put("ok.bmu", set_up_file);
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"find", "ok.bmu"}, std::vector<std::string>{"find", "--bogus"},
+        std::vector<std::string>{"find", "--port", sim.port, "--port", sim.port}}) {
+    const ProcessResult r = cli(args);
+    EXPECT_EQ(r.exit_code, 64) << shown(r);
+    EXPECT_EQ(r.out, "") << shown(r);
+    EXPECT_EQ(r.err.rfind("zaft1-cli: ", 0), 0u) << shown(r);
+    EXPECT_NE(r.err.find("Aufruf: zaft1-cli find"), std::string::npos) << shown(r);
+  }
+}
+
+// A file is sent only when every value goes out as it stands. Each finding is named on standard
+// error, nothing is sent, and show still shows what the window would send for the file.
+TEST_F(BadInput, AValueThatWouldNotGoOutAsItStandsIsAFinding) {
+  const std::string ones(255, '1');
+  const std::string zeros(255, '0');
+  struct Finding {
+    std::string head, tail; // the line after "FILE: " begins and ends so
+  };
+  const struct {
+    std::string name, content;
+    std::string sent; // a set-up file with the values that the device would receive
+    std::vector<Finding> findings;
+  } cases[] = {
+      {"wraps.bmu",
+       replaced(set_up_file, "Anzahl=7", "Anzahl=4294967296"),
+       replaced(set_up_file, "Anzahl=7", "Anzahl=0"),
+       {{"[Durchlaeufe] Anzahl=4294967296: ", "(das Fenster sendet 0 = endlos)"}}},
+      {"above.bmu",
+       replaced(set_up_file, "Kanal1_1=200", "Kanal1_1=2147483648"),
+       replaced(set_up_file, "Kanal1_1=200", "Kanal1_1=-2147483648"),
+       {{"[Dauer] Kanal1_1=2147483648: ", "(das Fenster sendet -2147483648)"}}},
+      {"no-key.bmu",
+       replaced(set_up_file, "Dauer=1500\r\n", ""),
+       replaced(set_up_file, "Dauer=1500", "Dauer=0"),
+       {{"[Startbedingung] Dauer: ", "(das Fenster sendet 0)"}}},
+      {"start.bmu",
+       replaced(set_up_file, "Kanal1=1\r\n", "Kanal1=2\r\n"),
+       replaced(set_up_file, "Kanal1=1\r\n", "Kanal1=0\r\n"),
+       {{"[Startbedingung] Kanal1=2: ", "(das Fenster sendet 0)"}}},
+      {"fraction.bmu",
+       replaced(set_up_file, "Kanal1=20\r\n", "Kanal1=20.5\r\n"),
+       set_up_file,
+       {{"[Verzoegerung] Kanal1=20.5: ", "(das Fenster sendet 20)"}}},
+      {"hex.bmu",
+       replaced(set_up_file, "Kanal1_0=100", "Kanal1_0=0x64"),
+       replaced(set_up_file, "Kanal1_0=100", "Kanal1_0=0"),
+       {{"[Dauer] Kanal1_0=0x64: ", "(das Fenster sendet 0)"}}},
+      {"long-number.bmu",
+       replaced(set_up_file, "Dauer=1500", "Dauer=" + std::string(300, '0') + "5"),
+       replaced(set_up_file, "Dauer=1500", "Dauer=0"),
+       {{"[Startbedingung] Dauer=" + zeros + ": ", "(das Fenster sendet 0)"}}},
+      // The upload leaves out the digits 2 to 9 and sends any other character as a 0.
+      {"digits.bmu",
+       replaced(set_up_file, "Kanal1=1100101", "Kanal1= 1120039101 "),
+       set_up_file,
+       {{"[Bitmuster] Kanal1=1120039101: ", "(das Fenster sendet 1100101)"}}},
+      {"letter.bmu",
+       replaced(set_up_file, "Kanal1=1100101", "Kanal1=11x0101"),
+       set_up_file,
+       {{"[Bitmuster] Kanal1=11x0101: ", "(das Fenster sendet 1100101)"}}},
+      {"long.bmu",
+       replaced(set_up_file, "Kanal2=0111", "Kanal2=" + ones + "1"),
+       replaced(set_up_file, "Kanal2=0111", "Kanal2=" + ones),
+       {{"[Bitmuster] Kanal2=" + ones + ": ", "(das Fenster sendet " + ones + ")"}}},
+      {"several.bmu",
+       replaced(set_up_file, {{"Kanal2=0\r\n", "Kanal2=-1\r\n"},
+                              {"Anzahl=7", "Anzahl=-2147483649"},
+                              {"Kanal2=0111\r\n", ""}}),
+       replaced(set_up_file, {{"Anzahl=7", "Anzahl=2147483647"}, {"Kanal2=0111", "Kanal2="}}),
+       {{"[Startbedingung] Kanal2=-1: ", "(das Fenster sendet 0)"},
+        {"[Durchlaeufe] Anzahl=-2147483649: ", "(das Fenster sendet 2147483647)"},
+        {"[Bitmuster] Kanal2: ", "(das Fenster sendet ein leeres Bitmuster)"}}},
+#ifdef _WIN32
+      // Wine reads such a file as UTF-8, whole; Windows would miss the first section.
+      {"bom.bmu",
+       "\xEF\xBB\xBF" + set_up_file,
+       set_up_file,
+       {{"beginnt mit einer UTF-8-Kennung (EF BB BF)", ""}}},
+#else
+      // Read as Windows reads it: the first section is missed.
+      {"bom.bmu",
+       "\xEF\xBB\xBF" + set_up_file,
+       replaced(set_up_file, "Kanal1=1\r\nKanal2=0\r\nDauer=1500",
+                "Kanal1=0\r\nKanal2=0\r\nDauer=0"),
+       {{"beginnt mit einer UTF-8-Kennung (EF BB BF)", ""},
+        {"[Startbedingung] Kanal1: ", "(das Fenster sendet 0)"},
+        {"[Startbedingung] Kanal2: ", "(das Fenster sendet 0)"},
+        {"[Startbedingung] Dauer: ", "(das Fenster sendet 0)"}}},
+#endif
+  };
+  for (const auto &c : cases) {
+    put(c.name, c.content);
+    put("sent-" + c.name, c.sent);
+    const ProcessResult sent = cli({"show", "sent-" + c.name});
+    ASSERT_EQ(sent.exit_code, 0) << c.name << ": the values sent are no finding\n" << shown(sent);
+    for (const std::string command : {"program", "verify", "show"}) {
+      std::vector<std::string> args = {command, c.name};
+      if (command != "show") {
+        args.insert(args.end(), {"--port", sim.port});
+      }
+      const size_t before = mark(sim);
+      const ProcessResult r = cli(args);
+      const std::string context = joined(args) + "\n" + shown(r);
+      EXPECT_EQ(r.exit_code, 4) << context;
+      EXPECT_EQ(received_since(sim, before), "") << context;
+      const std::vector<std::string> lines = lines_of(r.err);
+      ASSERT_EQ(lines.size(), c.findings.size() + 1) << context;
+      for (size_t i = 0; i < c.findings.size(); ++i) {
+        const size_t named = lines[i].find(c.name + ": ");
+        ASSERT_NE(named, std::string::npos) << context;
+        const std::string finding = lines[i].substr(named + c.name.size() + 2);
+        const Finding &f = c.findings[i];
+        EXPECT_EQ(finding.rfind(f.head, 0), 0u) << finding << "\n" << context;
+        EXPECT_TRUE(finding.size() >= f.tail.size() &&
+                    finding.compare(finding.size() - f.tail.size(), f.tail.size(), f.tail) == 0)
+            << finding << "\n"
+            << context;
+      }
+      EXPECT_EQ(lines.back().rfind("zaft1-cli: ", 0), 0u) << context;
+      EXPECT_NE(lines.back().find(c.name), std::string::npos) << context;
+      if (command == "show") {
+        // The table, the checksum and the bytes of what would be sent, after the file's name.
+        const std::vector<std::string> shown_lines = lines_of(r.out);
+        const std::vector<std::string> sent_lines = lines_of(sent.out);
+        ASSERT_FALSE(shown_lines.empty()) << context;
+        EXPECT_EQ(std::vector<std::string>(shown_lines.begin() + 1, shown_lines.end()),
+                  std::vector<std::string>(sent_lines.begin() + 1, sent_lines.end()))
+            << context;
+      } else {
+        EXPECT_EQ(r.out, "") << context;
+      }
+    }
+    // The same in JSON: each finding with its parts, and what the upload would have been.
+    const Json j = json_run({"show", c.name}, 4).json;
+    EXPECT_EQ(j["status"].text, "file_findings") << c.name;
+    ASSERT_EQ(j["findings"].items.size(), c.findings.size()) << c.name;
+    for (size_t i = 0; i < c.findings.size(); ++i) {
+      EXPECT_EQ(j["findings"].items[i]["message"].text.rfind(c.findings[i].head, 0), 0u)
+          << c.name << " " << i;
+    }
+    const Json expected = json_run({"show", "sent-" + c.name}, 0).json;
+    EXPECT_EQ(j["upload"]["frame"].text, expected["upload"]["frame"].text) << c.name;
+    for (const std::string &field : field_names) {
+      EXPECT_EQ(value_text(j["upload"]["fields"][field]),
+                value_text(expected["upload"]["fields"][field]))
+          << c.name << " " << field;
+    }
+    const Json program = json_run({"program", c.name, "--port", sim.port}, 4).json;
+    EXPECT_EQ(program["status"].text, "file_findings") << c.name;
+    EXPECT_TRUE(program["devices"].items.empty()) << c.name;
+  }
+
+  // What the window reads as it stands is no finding: blanks around a value, quotes.
+  for (const auto &[from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"Kanal1_0=100", "Kanal1_0= 100 "},
+                                                        {"Kanal1=1100101", "Kanal1= 1100101 "},
+                                                        {"Kanal1=1100101", "Kanal1=\"1100101\""}}) {
+    put("fine.bmu", replaced(set_up_file, from, to));
+    const JsonRun r = json_run({"show", "fine.bmu"}, 0);
+    EXPECT_TRUE(r.json["findings"].items.empty()) << to << "\n" << r.result.out;
+    EXPECT_EQ(r.json["upload"]["frame"].text, set_up_frame) << to;
   }
 }
 
@@ -719,11 +1358,11 @@ TEST_F(BadInput, AFileThatCannotBeWrittenIsReportedAndLeftAlone) {
   std::filesystem::create_directory(path("folder.bmu"));
   const int entries = count_entries(folder.path);
   for (const std::string target : {"no-such-folder/out.bmu", "folder.bmu"}) {
-    const size_t sent = received(sim).size();
+    const size_t sent = mark(sim);
     const ProcessResult r = cli({"read", "--port", sim.port, "-o", target});
     EXPECT_EQ(r.exit_code, 4) << target << "\n" << shown(r);
     EXPECT_EQ(r.out, "") << target;
-    EXPECT_EQ(received(sim).size(), sent) << target << ": known before anything is sent";
+    EXPECT_EQ(received_since(sim, sent), "") << target << ": known before anything is sent";
     const std::string name = std::filesystem::path(target).filename().string();
     EXPECT_NE(r.err.find(name), std::string::npos) << target << "\n" << shown(r);
     EXPECT_EQ(count_entries(folder.path), entries) << target << ": a file was left behind";
@@ -745,21 +1384,90 @@ TEST_F(BadInput, NamesWithUmlautsAndOutputThatCannotBeWritten) {
 }
 #endif
 
+using Streams = CliTest;
+
+// A failure is told on standard error alone, so that standard output holds results only; with
+// --json standard output holds the one object, of the same shape for every kind of failure.
+TEST_F(Streams, AFailureGoesToStandardErrorAndIntoTheOneJsonObject) {
+  put("ok.bmu", set_up_file);
+  put("notes.bmu", "Einkaufsliste\r\n");
+  put("finding.bmu", replaced(set_up_file, "Anzahl=7", "Anzahl=x"));
+  std::filesystem::create_directory(path("folder.bmu"));
+  const std::string &p = sim.port;
+  const struct {
+    std::vector<std::string> args;
+    std::string faults;
+    int code;
+    std::string status;
+  } cases[] = {
+      {{}, "none", 64, "usage_error"},
+      {{"frobnicate"}, "none", 64, "usage_error"},
+      {{"program", "--port", p}, "none", 64, "usage_error"},
+      {{"read", "--port", p, "--port", "COM7"}, "none", 64, "usage_error"},
+      {{"show", "ok.bmu", "--bogus"}, "none", 64, "usage_error"},
+      {{"ports", "ok.bmu"}, "none", 64, "usage_error"},
+      {{"help", "frobnicate"}, "none", 64, "usage_error"},
+      {{"program", "missing.bmu", "--port", p}, "none", 4, "file_error"},
+      {{"verify", "notes.bmu", "--port", p}, "none", 4, "file_error"},
+      {{"show", "missing.bmu"}, "none", 4, "file_error"},
+      {{"read", "--port", p, "-o", "folder.bmu"}, "none", 4, "file_error"},
+      {{"program", "finding.bmu", "--port", p}, "none", 4, "file_findings"},
+      {{"verify", "finding.bmu", "--port", p}, "none", 4, "file_findings"},
+      {{"program", "ok.bmu", "--port", absent_port}, "none", 3, "port_not_opened"},
+      {{"read", "--port", absent_port}, "none", 3, "port_not_opened"},
+      {{"verify", "ok.bmu", "--port", absent_port}, "none", 3, "port_not_opened"},
+      {{"program", "ok.bmu", "--port", p, "--retries", "0"}, "silent", 2, "no_reply"},
+      {{"read", "--port", p, "--retries", "0"}, "silent", 2, "no_reply"},
+      {{"verify", "ok.bmu", "--port", p, "--retries", "0"}, "silent", 2, "no_reply"},
+      {{"program", "ok.bmu", "--port", p, "--retries", "0"}, "short=1", 2, "missing_end_mark"},
+      {{"program", "ok.bmu", "--port", p}, "wrong-checksum", 1, "checksum_mismatch"},
+      {{"read", "--port", p}, "wrong-checksum", 1, "checksum_mismatch"},
+      {{"read", "--port", p, "-o", "r.bmu"}, "wrong-checksum", 1, "checksum_mismatch"},
+  };
+  for (const auto &c : cases) {
+    set_faults(sim, c.faults);
+    const ProcessResult r = cli(c.args);
+    const std::string context = joined(c.args) + " with " + c.faults + "\n" + shown(r);
+    EXPECT_EQ(r.exit_code, c.code) << context;
+    EXPECT_EQ(r.out, "") << context;
+    EXPECT_NE(r.err, "") << context;
+    EXPECT_TRUE(lines_end_in_eol(r.err)) << context;
+
+    const JsonRun j = json_run(c.args, c.code);
+    EXPECT_EQ(j.json["status"].text, c.status) << context;
+  }
+  EXPECT_FALSE(file_exists(path("r.bmu")));
+}
+
 using Offline = CliTest;
 
 TEST_F(Offline, HelpAndVersion) {
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"--help"}, {"-h"}, {"program", "ok.bmu", "--help"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
     const ProcessResult r = cli(args);
     EXPECT_EQ(r.exit_code, 0) << shown(r);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(lines_end_in_eol(r.out));
     for (const std::string word :
-         {"Aufruf:", "program", "read", "verify", "show", "ports", "--port", "--json", "--trace",
-          "--version", "Exit-Codes", "64", "Ger\xC3\xA4t"}) {
+         {"Aufruf:", "program", "read", "verify", "show", "ports", "find", "help", "--port",
+          "--json", "--trace", "--retries", "--no-verify", "--version", "Exit-Codes", "64",
+          "Ger\xC3\xA4t"}) {
       EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
   }
+  // A command's own help, however it is asked for.
+  const ProcessResult own = cli({"help", "program"});
+  EXPECT_EQ(own.exit_code, 0) << shown(own);
+  for (const std::string word : {"program DATEI.bmu", "--no-verify", "--retries", "Beispiele:"}) {
+    EXPECT_NE(own.out.find(word), std::string::npos) << word;
+  }
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"program", "--help"}, {"program", "ok.bmu", "-h"}}) {
+    const ProcessResult r = cli(args);
+    EXPECT_EQ(r.exit_code, 0) << shown(r);
+    EXPECT_EQ(r.out, own.out) << joined(args);
+  }
+
   const ProcessResult v = cli({"--version"});
   EXPECT_EQ(v.exit_code, 0) << shown(v);
   // The checkout's version, as tools/version gives it: the tag, else the commit.
@@ -768,6 +1476,14 @@ TEST_F(Offline, HelpAndVersion) {
                         "-unknown)?(-dirty)?\r?\n")))
       << v.out;
   EXPECT_TRUE(lines_end_in_eol(v.out));
+}
+
+// With --json, help and version are one JSON object as well, the text in its message.
+TEST_F(Offline, HelpAndVersionAreJsonToo) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"help"}, {"help", "program"}, {"--version"}}) {
+    json_run(args, 0);
+  }
 }
 
 TEST_F(Offline, PortsListsOnePortALine) {
@@ -783,13 +1499,16 @@ TEST_F(Offline, PortsListsOnePortALine) {
             ERROR_SUCCESS);
 #endif
   const ProcessResult r = cli({"ports"});
+  const JsonRun j = json_run({"ports"}, 0);
+#ifdef _WIN32
+  RegDeleteValueA(key, "\\Device\\ZaftTest187");
+  RegCloseKey(key);
+#endif
   EXPECT_EQ(r.exit_code, 0) << shown(r);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(lines_end_in_eol(r.out));
   const std::vector<std::string> lines = lines_of(r.out);
 #ifdef _WIN32
-  RegDeleteValueA(key, "\\Device\\ZaftTest187");
-  RegCloseKey(key);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "COM187 (\\Device\\ZaftTest187)"), lines.end())
       << r.out;
   const std::regex port("COM[1-9][0-9]* \\(.+\\)");
@@ -804,6 +1523,11 @@ TEST_F(Offline, PortsListsOnePortALine) {
     EXPECT_TRUE(m.size() > 1 && std::filesystem::is_character_file(m[1].str())) << line;
 #endif
   }
+  std::vector<std::string> listed;
+  for (const Json &p : j.json["ports"].items) {
+    listed.push_back(p.text);
+  }
+  EXPECT_EQ(listed, lines) << j.result.out;
 }
 
 TEST_F(Offline, ShowTableChecksumAndFrame) {
@@ -838,18 +1562,13 @@ TEST_F(Offline, ShowTableChecksumAndFrame) {
   }
   EXPECT_EQ(frame, spaced);
 
-  // A long pattern is sent whole; the table shows the file's text and the frame what the upload
-  // sends, without the digits 2 to 9.
-  put("long.bmu",
-      replaced(replaced(set_up_file, "Kanal1=1100101", "Kanal1=" + std::string(254, '1')),
-               "Kanal2=0111", "Kanal2=02911"));
-  const ProcessResult full = cli({"show", "long.bmu", "--json"});
-  EXPECT_EQ(full.exit_code, 0) << shown(full);
-  const std::optional<Json> j = parse_json(full.out);
-  ASSERT_TRUE(j.has_value()) << full.out;
-  EXPECT_EQ((*j)["fields"]["pattern_ch1"].text, std::string(254, '1'));
-  EXPECT_EQ((*j)["fields"]["pattern_ch2"].text, "02911");
-  const std::string sent = (*j)["frame"].text;
+  // A long pattern is sent whole.
+  put("long.bmu", replaced(set_up_file, {{"Kanal1=1100101", "Kanal1=" + std::string(254, '1')},
+                                         {"Kanal2=0111", "Kanal2=011"}}));
+  const Json j = json_run({"show", "long.bmu"}, 0).json;
+  EXPECT_EQ(j["upload"]["fields"]["pattern_ch1"].text, std::string(254, '1'));
+  EXPECT_EQ(j["upload"]["fields"]["pattern_ch2"].text, "011");
+  const std::string sent = j["upload"]["frame"].text;
   EXPECT_EQ(sent.size(), 2u * (1 + 42 + 254 + 3)) << sent;
   EXPECT_EQ(sent.substr(2 + 2 * 34, 16), "FE00000003000000") << "lengths 254 and 3";
   EXPECT_EQ(sent.substr(sent.size() - 8), "01000101");
@@ -863,29 +1582,28 @@ TEST_F(SideBySide, OneCommandProgramsThreeDevices) {
   size_t before[3];
   for (int i = 0; i < 3; ++i) {
     set_faults(sims[i], "none");
-    before[i] = received(sims[i]).size();
+    before[i] = mark(sims[i]);
   }
   const ProcessResult r = cli({"program", "set-up.bmu", "--port", sims[0].port, "--port",
                                sims[1].port, "--port", sims[2].port});
   EXPECT_EQ(r.exit_code, 0) << shown(r);
+  EXPECT_EQ(r.err, "");
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << shown(r);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(lines[i], sims[i].port + ": Bitmuster wurden auf das " + geraet + " geladen (" +
-                            pruefsumme + " 27).");
-    EXPECT_EQ(hex(received(sims[i]).substr(before[i])), set_up_frame) << sims[i].port;
+                            pruefsumme + " 27). Zur\xC3\xBC" + "ckgelesen: gleich.");
+    EXPECT_EQ(received_since(sims[i], before[i]), set_up_frame + "CD") << sims[i].port;
   }
 
-  const ProcessResult js = cli({"program", "set-up.bmu", "--json", "--port", sims[2].port, "--port",
-                                sims[0].port, "--port", sims[1].port});
-  EXPECT_EQ(js.exit_code, 0) << shown(js);
-  const std::optional<Json> j = parse_json(js.out);
-  ASSERT_TRUE(j.has_value()) << js.out;
-  const std::vector<Json> &results = (*j)["results"].items;
-  ASSERT_EQ(results.size(), 3u) << js.out;
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(results[static_cast<size_t>(i)]["port"].text, sims[(i + 2) % 3].port);
-    EXPECT_EQ(results[static_cast<size_t>(i)]["status"].text, "confirmed");
+  const JsonRun js = json_run({"program", "set-up.bmu", "--port", sims[2].port, "--port",
+                               sims[0].port, "--port", sims[1].port},
+                              0);
+  const std::vector<Json> &devices = js.json["devices"].items;
+  ASSERT_EQ(devices.size(), 3u) << js.result.out;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(devices[i]["port"].text, sims[(i + 2) % 3].port);
+    EXPECT_EQ(devices[i]["status"].text, "confirmed");
   }
 
   // Traced side by side, every line of bytes names its port.
@@ -893,8 +1611,11 @@ TEST_F(SideBySide, OneCommandProgramsThreeDevices) {
       cli({"program", "set-up.bmu", "--trace", "--port", sims[0].port, "--port", sims[1].port});
   EXPECT_EQ(t.exit_code, 0) << shown(t);
   for (const std::string &line : lines_of(t.err)) {
-    const bool named = line.rfind(sims[0].port + " ", 0) == 0 ||
-                       line.rfind(sims[1].port + " ", 0) == 0 || line.rfind("  ", 0) == 0;
+    bool named = line.rfind("  ", 0) == 0;
+    for (int i = 0; i < 2; ++i) {
+      named = named || line.rfind(sims[i].port + " ", 0) == 0 ||
+              line.rfind("# " + sims[i].port + ": ", 0) == 0;
+    }
     EXPECT_TRUE(named) << line;
   }
   EXPECT_NE(t.err.find(sims[1].port + " "), std::string::npos) << t.err;
@@ -907,7 +1628,7 @@ TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
   set_faults(sims[2], "wrong-checksum");
   size_t before[3];
   for (int i = 0; i < 3; ++i) {
-    before[i] = received(sims[i]).size();
+    before[i] = mark(sims[i]);
   }
   const ProcessResult r = cli({"program", "set-up.bmu", "--port", sims[0].port, "--port",
                                sims[1].port, "--port", sims[2].port, "--port", absent_port});
@@ -915,17 +1636,19 @@ TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
     set_faults(sims[i], "none");
   }
   EXPECT_EQ(r.exit_code, 3) << "the worst outcome's code\n" << shown(r);
-  const std::vector<std::string> lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 4u) << shown(r);
-  EXPECT_EQ(lines[0], sims[0].port + ": Bitmuster wurden auf das " + geraet + " geladen (" +
-                          pruefsumme + " 27).");
-  EXPECT_EQ(lines[1], sims[1].port + ": keine Antwort vom " + geraet + ".");
-  EXPECT_EQ(lines[2],
+  // The device that took the set-up is a result; the others are failures.
+  EXPECT_EQ(r.out, sims[0].port + ": Bitmuster wurden auf das " + geraet + " geladen (" +
+                       pruefsumme + " 27). Zur\xC3\xBC" + "ckgelesen: gleich." + eol);
+  const std::vector<std::string> lines = lines_of(r.err);
+  ASSERT_EQ(lines.size(), 3u) << shown(r);
+  EXPECT_EQ(lines[0], sims[1].port + ": keine Antwort vom " + geraet + ".");
+  EXPECT_EQ(lines[1],
             sims[2].port + ": " + pruefsumme + " stimmt nicht: " + geraet + " 28, berechnet 27.");
-  EXPECT_EQ(lines[3].rfind(absent_port + ": Schnittstelle", 0), 0u) << lines[3];
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(hex(received(sims[i]).substr(before[i])), set_up_frame) << sims[i].port;
-  }
+  EXPECT_EQ(lines[2].rfind(absent_shown + ": " + not_opened, 0), 0u) << lines[2];
+  EXPECT_EQ(received_since(sims[0], before[0]), set_up_frame + "CD");
+  EXPECT_EQ(received_since(sims[1], before[1]), set_up_frame + set_up_frame + set_up_frame)
+      << "asked three times";
+  EXPECT_EQ(received_since(sims[2], before[2]), set_up_frame) << "an answer is not asked again";
   for (int i = 1; i < 3; ++i) {
     EXPECT_EQ(line_faults(sims[i]), "") << sims[i].port;
   }
