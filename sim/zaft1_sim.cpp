@@ -758,21 +758,23 @@ bool connect(Sim &sim, const std::string &link) {
 // The adapter pulled out and plugged in again: the program's end of the old terminal reports a
 // hang-up, and the link leads to a new terminal, set up wrongly as any new one. Only the set-up
 // the device holds survives.
+// The new terminal is linked before the old one closes, so that a program that sees the hang-up
+// and opens the port again at once finds the new line, never a link to nothing.
 bool hang_up(Sim &sim, const std::string &link) {
   const std::string old_path = sim.path;
-  close(sim.slave);
-  close(sim.master);
+  const int old_master = sim.master;
+  const int old_slave = sim.slave;
   sim.hangup_at.reset();
   sim.out.clear();
   sim.state = Receiving::idle;
   sim.line_busy = false;
-  if (connect(sim, link)) {
-    return true;
-  }
-  if (!link.empty()) {
+  const bool connected = connect(sim, link);
+  close(old_slave);
+  close(old_master);
+  if (!connected && !link.empty()) {
     remove_link(old_path, link);
   }
-  return false;
+  return connected;
 }
 
 // How long the loop may sleep: until the next byte to send or take in, the next look into the
