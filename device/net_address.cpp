@@ -1,0 +1,128 @@
+#include "device/net_address.h"
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The scheme's length when the name begins with "scheme://" (letters, digits, "+-." after a
+// first letter, as URLs have them), else 0.
+size_t scheme_length(const std::string &name) {
+  size_t i = 0;
+  while (i < name.size() && (is_letter(name[i]) || (i > 0 && (is_digit(name[i]) || name[i] == '+' ||
+                                                              name[i] == '-' || name[i] == '.')))) {
+    ++i;
+  }
+  return i > 0 && name.compare(i, 3, "://") == 0 ? i : 0;
+}
+
+std::string lower(std::string text) {
+  for (char &c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// A host name or IPv4 address: letters, digits, "-", "_" and ".".
+bool plain_host(const std::string &host) {
+  for (char c : host) {
+    if (!is_letter(c) && !is_digit(c) && c != '-' && c != '_' && c != '.') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Hex groups separated by ":" ("::" once at most, which the resolver checks further), an IPv4
+// tail allowed; at least two colons.
+bool ipv6_literal(const std::string &text) {
+  int32_t colons = 0;
+  for (char c : text) {
+    if (c == ':') {
+      ++colons;
+    } else if (!is_hex(c) && c != '.') {
+      return false;
+    }
+  }
+  return colons >= 2;
+}
+
+std::optional<NetAddress> fail(std::string &error, std::string reason) {
+  error = std::move(reason);
+  return std::nullopt;
+}
+
+} // namespace
+
+bool looks_like_net_port(const std::string &name) { return scheme_length(name) > 0; }
+
+std::optional<NetAddress> parse_net_port(const std::string &name, std::string &error) {
+  const size_t length = scheme_length(name);
+  if (length == 0) {
+    return fail(error, "keine Netzwerkadresse (rfc2217://RECHNER:PORT oder socket://RECHNER:PORT)");
+  }
+  NetAddress address{NetScheme::raw, "", 0};
+  const std::string scheme = lower(name.substr(0, length));
+  if (scheme == "rfc2217") {
+    address.scheme = NetScheme::rfc2217;
+  } else if (scheme != "socket") {
+    return fail(error,
+                "unbekanntes Schema \"" + name.substr(0, length) + "\" (bekannt: rfc2217, socket)");
+  }
+
+  const std::string rest = name.substr(length + 3);
+  size_t port_at;
+  if (!rest.empty() && rest[0] == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string::npos) {
+      return fail(error, "IPv6-Adresse ohne schlie\xDF"
+                         "ende Klammer");
+    }
+    address.host = rest.substr(1, close - 1);
+    if (!ipv6_literal(address.host)) {
+      return fail(error, "ung\xFCltige IPv6-Adresse \"" + address.host + "\"");
+    }
+    if (close + 1 < rest.size() && rest[close + 1] != ':') {
+      return fail(error, "nach der IPv6-Adresse muss \":PORT\" folgen");
+    }
+    port_at = close + 1;
+  } else {
+    port_at = rest.find(':');
+    address.host = rest.substr(0, port_at);
+    if (port_at != std::string::npos && rest.find(':', port_at + 1) != std::string::npos) {
+      return fail(error, "eine IPv6-Adresse geh\xF6rt in eckige Klammern: [ADRESSE]:PORT");
+    }
+    if (!plain_host(address.host)) {
+      return fail(error, "ung\xFCltiger Rechnername \"" + address.host + "\"");
+    }
+  }
+  if (address.host.empty()) {
+    return fail(error, "kein Rechnername vor der Portnummer");
+  }
+  if (port_at == std::string::npos || port_at >= rest.size()) {
+    return fail(error, "keine Portnummer (RECHNER:PORT)");
+  }
+
+  size_t i = port_at + 1;
+  int32_t port = 0;
+  const size_t digits_at = i;
+  while (i < rest.size() && is_digit(rest[i]) && port <= 65535) {
+    port = port * 10 + (rest[i] - '0');
+    ++i;
+  }
+  if (i == digits_at) {
+    return fail(error, "keine Portnummer (RECHNER:PORT)");
+  }
+  if (port > 65535 || port == 0) {
+    return fail(error, "Portnummer au\xDF"
+                       "erhalb von 1 bis 65535");
+  }
+  if (i < rest.size()) {
+    return fail(error, "Zeichen nach der Portnummer: \"" + rest.substr(i) + "\"");
+  }
+  address.port = static_cast<uint16_t>(port);
+  return address;
+}

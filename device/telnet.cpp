@@ -1,0 +1,539 @@
+#include "device/telnet.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using namespace telnet;
+
+constexpr int32_t reply_size = 3; // IAC, verb, option
+
+bool wanted_by_us(uint8_t option) {
+  return option == opt_binary || option == opt_sga || option == opt_com_port;
+}
+bool wanted_of_him(uint8_t option) { return option == opt_binary || option == opt_sga; }
+
+void put(TelnetOut &out, uint8_t byte) { out.bytes[static_cast<size_t>(out.count++)] = byte; }
+
+void put_command(TelnetOut &out, uint8_t verb, uint8_t option) {
+  put(out, iac);
+  put(out, verb);
+  put(out, option);
+}
+
+// RFC 1143 for one side of an option. "on" and "off" are the verbs that the other side sends
+// (WILL/WONT for his side, DO/DONT for ours); "agree" and "refuse" the ones we answer with.
+struct Verbs {
+  uint8_t agree;
+  uint8_t refuse;
+};
+constexpr Verbs him_verbs{do_, dont};
+constexpr Verbs us_verbs{will, wont};
+
+void receive_on(TelnetOptionSide &side, bool wanted, Verbs verbs, uint8_t option,
+                TelnetOut &replies) {
+  switch (side.state) {
+  case TelnetQ::no:
+    if (wanted) {
+      side.state = TelnetQ::yes;
+      put_command(replies, verbs.agree, option);
+    } else {
+      put_command(replies, verbs.refuse, option);
+    }
+    break;
+  case TelnetQ::yes:
+    break; // already on: acknowledging again would loop
+  case TelnetQ::want_no:
+    // Our refusal answered with consent is an error of the other side; either way it stays as
+    // the queue says.
+    side.state = side.opposite ? TelnetQ::yes : TelnetQ::no;
+    side.opposite = false;
+    break;
+  case TelnetQ::want_yes:
+    if (side.opposite) {
+      side.state = TelnetQ::want_no;
+      side.opposite = false;
+      put_command(replies, verbs.refuse, option);
+    } else {
+      side.state = TelnetQ::yes;
+    }
+    break;
+  }
+}
+
+void receive_off(TelnetOptionSide &side, bool wanted, Verbs verbs, uint8_t option,
+                 TelnetOut &replies) {
+  switch (side.state) {
+  case TelnetQ::no:
+    break;
+  case TelnetQ::yes:
+    side.state = TelnetQ::no;
+    side.refused = side.refused || wanted;
+    put_command(replies, verbs.refuse, option);
+    break;
+  case TelnetQ::want_no:
+    if (side.opposite) {
+      side.state = TelnetQ::want_yes;
+      side.opposite = false;
+      put_command(replies, verbs.agree, option);
+    } else {
+      side.state = TelnetQ::no;
+    }
+    break;
+  case TelnetQ::want_yes:
+    side.state = TelnetQ::no;
+    side.opposite = false;
+    side.refused = side.refused || wanted;
+    break;
+  }
+}
+
+// Asks for the option to be switched on.
+void request_on(TelnetOptionSide &side, Verbs verbs, uint8_t option, TelnetOut &out) {
+  switch (side.state) {
+  case TelnetQ::no:
+    side.state = TelnetQ::want_yes;
+    put_command(out, verbs.agree, option);
+    break;
+  case TelnetQ::want_no:
+    side.opposite = true;
+    break;
+  case TelnetQ::want_yes:
+    side.opposite = false;
+    break;
+  case TelnetQ::yes:
+    break;
+  }
+}
+
+uint32_t big_endian(const uint8_t *bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+         uint32_t{bytes[3]};
+}
+
+void answer(TelnetSession &s, ComSetting setting, uint32_t value) {
+  ComSettingRecord &r = s.settings[static_cast<size_t>(setting)];
+  r.answered = true;
+  r.reported = value;
+}
+
+// The setting that a SET-CONTROL value belongs to; false for those we never ask for (BREAK,
+// DTR) and for the query values.
+bool control_setting(uint8_t value, ComSetting &setting) {
+  switch (value) {
+  case 1:
+  case 2:
+  case 3:
+  case 17:
+  case 19:
+    setting = ComSetting::outbound_flow;
+    return true;
+  case 11:
+  case 12:
+    setting = ComSetting::rts;
+    return true;
+  case 14:
+  case 15:
+  case 16:
+  case 18:
+    setting = ComSetting::inbound_flow;
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A COM-PORT-OPTION subnegotiation from the server: sb[1] is the command, then its value.
+void com_port_answer(TelnetSession &s) {
+  if (s.sb_count < 2) {
+    ++s.protocol_errors;
+    return;
+  }
+  const uint8_t command = s.sb[1];
+  const uint8_t *value = s.sb.data() + 2;
+  const int32_t length = s.sb_count - 2;
+  if (command < com_port::server_offset) {
+    return; // a client's command: not ours to answer
+  }
+  const auto expect = [&](int32_t size) {
+    if (length != size) {
+      ++s.protocol_errors;
+      return false;
+    }
+    return true;
+  };
+  switch (command - com_port::server_offset) {
+  case com_port::set_baudrate:
+    if (expect(4)) {
+      answer(s, ComSetting::baud_rate, big_endian(value));
+    }
+    break;
+  case com_port::set_datasize:
+    if (expect(1)) {
+      answer(s, ComSetting::data_size, value[0]);
+    }
+    break;
+  case com_port::set_parity:
+    if (expect(1)) {
+      answer(s, ComSetting::parity, value[0]);
+    }
+    break;
+  case com_port::set_stopsize:
+    if (expect(1)) {
+      answer(s, ComSetting::stop_size, value[0]);
+    }
+    break;
+  case com_port::set_control:
+    if (expect(1)) {
+      ComSetting setting{};
+      if (control_setting(value[0], setting)) {
+        answer(s, setting, value[0]);
+      }
+    }
+    break;
+  case com_port::purge_data:
+    if (expect(1)) {
+      answer(s, ComSetting::purge, value[0]);
+    }
+    break;
+  case com_port::notify_linestate:
+    if (expect(1)) {
+      ++s.linestate_count;
+      s.last_linestate = value[0];
+      s.linestate_errors_seen |= static_cast<uint8_t>(value[0] & com_port::linestate_errors);
+    }
+    break;
+  case com_port::notify_modemstate:
+    if (expect(1)) {
+      ++s.modemstate_count;
+      s.last_modemstate = value[0];
+    }
+    break;
+  case com_port::flowcontrol_suspend:
+    s.flow_suspended = true;
+    break;
+  case com_port::flowcontrol_resume:
+    s.flow_suspended = false;
+    break;
+  default:
+    break; // SIGNATURE and the masks' answers tell us nothing we act on
+  }
+}
+
+void end_subnegotiation(TelnetSession &s) {
+  if (!s.sb_overflow && s.sb_count > 0 && s.sb[0] == opt_com_port) {
+    com_port_answer(s);
+  }
+  s.state = TelnetDecoderState::data;
+}
+
+void sb_byte(TelnetSession &s, uint8_t byte) {
+  if (s.sb_count < telnet_sb_capacity) {
+    s.sb[static_cast<size_t>(s.sb_count++)] = byte;
+  } else if (!s.sb_overflow) {
+    s.sb_overflow = true;
+    ++s.protocol_errors;
+  }
+}
+
+// The byte after an IAC outside a subnegotiation; true when it is a data byte (IAC IAC).
+bool after_iac(TelnetSession &s, uint8_t byte) {
+  s.state = TelnetDecoderState::data;
+  switch (byte) {
+  case iac:
+    return true;
+  case will:
+    s.state = TelnetDecoderState::will;
+    break;
+  case wont:
+    s.state = TelnetDecoderState::wont;
+    break;
+  case do_:
+    s.state = TelnetDecoderState::do_;
+    break;
+  case dont:
+    s.state = TelnetDecoderState::dont;
+    break;
+  case sb:
+    s.state = TelnetDecoderState::sb;
+    s.sb_count = 0;
+    s.sb_overflow = false;
+    break;
+  default:
+    break; // NOP, GA, DM, BRK, ... and a stray SE carry nothing for a serial line
+  }
+  return false;
+}
+
+} // namespace
+
+void telnet_init(TelnetSession &session) { session = TelnetSession{}; }
+
+bool telnet_start(TelnetSession &session, TelnetOut &out) {
+  if (telnet_out_capacity - out.count < 5 * reply_size) {
+    return false;
+  }
+  for (uint8_t option : {opt_binary, opt_sga}) {
+    TelnetOption &o = session.options[option];
+    request_on(o.us, us_verbs, option, out);
+    request_on(o.him, him_verbs, option, out);
+  }
+  request_on(session.options[opt_com_port].us, us_verbs, opt_com_port, out);
+  return true;
+}
+
+namespace {
+
+void put_escaped(TelnetOut &out, uint8_t byte) {
+  put(out, byte);
+  if (byte == iac) {
+    put(out, iac);
+  }
+}
+
+void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, ComSetting setting,
+                     uint32_t value, int32_t size) {
+  put(out, iac);
+  put(out, sb);
+  put(out, opt_com_port);
+  put(out, command);
+  for (int32_t shift = (size - 1) * 8; shift >= 0; shift -= 8) {
+    put_escaped(out, static_cast<uint8_t>(value >> shift));
+  }
+  put(out, iac);
+  put(out, se);
+  ComSettingRecord &r = s.settings[static_cast<size_t>(setting)];
+  r.requested = true;
+  r.wanted = value;
+  r.answered = false;
+}
+
+} // namespace
+
+bool telnet_com_port_setup(TelnetSession &session, TelnetOut &out) {
+  // Eight commands of at most 6 bytes around a value of at most 4, each value byte doubled at
+  // worst.
+  constexpr int32_t most = 8 * (6 + 2 * 4);
+  if (telnet_out_capacity - out.count < most) {
+    return false;
+  }
+  using namespace com_port;
+  put_com_command(session, out, set_baudrate, ComSetting::baud_rate, 9600, 4);
+  put_com_command(session, out, set_datasize, ComSetting::data_size, 8, 1);
+  put_com_command(session, out, set_parity, ComSetting::parity, parity_none, 1);
+  put_com_command(session, out, set_stopsize, ComSetting::stop_size, stopsize_1, 1);
+  put_com_command(session, out, set_control, ComSetting::outbound_flow, control_no_flow_outbound,
+                  1);
+  put_com_command(session, out, set_control, ComSetting::inbound_flow, control_no_flow_inbound, 1);
+  put_com_command(session, out, set_control, ComSetting::rts, control_rts_off, 1);
+  put_com_command(session, out, purge_data, ComSetting::purge, purge_both, 1);
+  return true;
+}
+
+int32_t telnet_escape(const uint8_t *data, int32_t count, uint8_t *out, int32_t capacity,
+                      int32_t &written) {
+  int32_t taken = 0;
+  written = 0;
+  while (taken < count) {
+    const int32_t size = data[taken] == iac ? 2 : 1;
+    if (capacity - written < size) {
+      break;
+    }
+    out[written++] = data[taken];
+    if (size == 2) {
+      out[written++] = iac;
+    }
+    ++taken;
+  }
+  return taken;
+}
+
+TelnetDecodeResult telnet_decode(TelnetSession &session, const uint8_t *bytes, int32_t count,
+                                 uint8_t *data, int32_t data_capacity, TelnetOut &replies) {
+  TelnetSession &s = session;
+  TelnetDecodeResult result{0, 0};
+  for (; result.consumed < count; ++result.consumed) {
+    const uint8_t byte = bytes[result.consumed];
+    const bool may_give_data = (s.state == TelnetDecoderState::data && byte != iac) ||
+                               (s.state == TelnetDecoderState::iac && byte == iac);
+    const bool may_reply =
+        s.state == TelnetDecoderState::will || s.state == TelnetDecoderState::wont ||
+        s.state == TelnetDecoderState::do_ || s.state == TelnetDecoderState::dont;
+    if ((may_give_data && result.data >= data_capacity) ||
+        (may_reply && telnet_out_capacity - replies.count < reply_size)) {
+      break;
+    }
+    bool is_data = false;
+    switch (s.state) {
+    case TelnetDecoderState::data:
+      if (byte == iac) {
+        s.state = TelnetDecoderState::iac;
+      } else {
+        is_data = true;
+      }
+      break;
+    case TelnetDecoderState::iac:
+      is_data = after_iac(s, byte);
+      break;
+    case TelnetDecoderState::will:
+      receive_on(s.options[byte].him, wanted_of_him(byte), him_verbs, byte, replies);
+      s.state = TelnetDecoderState::data;
+      break;
+    case TelnetDecoderState::wont:
+      receive_off(s.options[byte].him, wanted_of_him(byte), him_verbs, byte, replies);
+      s.state = TelnetDecoderState::data;
+      break;
+    case TelnetDecoderState::do_:
+      receive_on(s.options[byte].us, wanted_by_us(byte), us_verbs, byte, replies);
+      s.state = TelnetDecoderState::data;
+      break;
+    case TelnetDecoderState::dont:
+      receive_off(s.options[byte].us, wanted_by_us(byte), us_verbs, byte, replies);
+      s.state = TelnetDecoderState::data;
+      break;
+    case TelnetDecoderState::sb:
+      if (byte == iac) {
+        s.state = TelnetDecoderState::sb_iac;
+      } else {
+        sb_byte(s, byte);
+      }
+      break;
+    case TelnetDecoderState::sb_iac:
+      if (byte == se) {
+        end_subnegotiation(s);
+      } else if (byte == iac) {
+        sb_byte(s, iac);
+        s.state = TelnetDecoderState::sb;
+      } else {
+        // A command inside a subnegotiation ends it unfinished; the command itself counts.
+        ++s.protocol_errors;
+        after_iac(s, byte);
+      }
+      break;
+    }
+    if (is_data) {
+      data[result.data++] = byte;
+    }
+  }
+  return result;
+}
+
+bool telnet_agreed(const TelnetSession &session) {
+  const auto on = [](const TelnetOptionSide &side) { return side.state == TelnetQ::yes; };
+  const auto &o = session.options;
+  return on(o[opt_binary].us) && on(o[opt_binary].him) && on(o[opt_sga].us) && on(o[opt_sga].him) &&
+         on(o[opt_com_port].us);
+}
+
+bool telnet_binary_refused(const TelnetSession &session) {
+  const TelnetOption &o = session.options[opt_binary];
+  return o.us.refused || o.him.refused;
+}
+
+bool telnet_com_port_refused(const TelnetSession &session) {
+  return session.options[opt_com_port].us.refused;
+}
+
+bool telnet_line_error(const TelnetSession &session) { return session.linestate_errors_seen != 0; }
+
+namespace {
+
+const char *const setting_names[com_setting_count] = {
+    "die Baudrate",
+    "die Datenbits",
+    "die Parit\xE4t",
+    "die Stoppbits",
+    "die Flusskontrolle beim Senden",
+    "die Flusskontrolle beim Empfang",
+    "RTS",
+    "das Leeren der Puffer",
+};
+
+const char *named(uint32_t value, std::initializer_list<std::pair<uint32_t, const char *>> names) {
+  for (const auto &[v, name] : names) {
+    if (v == value) {
+      return name;
+    }
+  }
+  return nullptr;
+}
+
+// A setting's value in the words of a message: "9600 Baud", "Parit\xE4t keine", ...; bare
+// leaves out the setting's words ("9600", "keine"), for the value after "statt".
+std::string value_text(ComSetting setting, uint32_t value, bool bare) {
+  const char *prefix = "";
+  const char *suffix = "";
+  const char *name = nullptr;
+  switch (setting) {
+  case ComSetting::baud_rate:
+    suffix = " Baud";
+    break;
+  case ComSetting::data_size:
+    suffix = " Datenbits";
+    break;
+  case ComSetting::parity:
+    prefix = "Parit\xE4t ";
+    name = named(value, {{1, "keine"}, {2, "ungerade"}, {3, "gerade"}, {4, "Mark"}, {5, "Space"}});
+    break;
+  case ComSetting::stop_size:
+    suffix = " Stoppbits";
+    name = named(value, {{1, "1"}, {2, "2"}, {3, "1,5"}});
+    break;
+  case ComSetting::outbound_flow:
+  case ComSetting::inbound_flow:
+    prefix = setting == ComSetting::outbound_flow ? "Flusskontrolle beim Senden "
+                                                  : "Flusskontrolle beim Empfang ";
+    name = named(value, {{1, "keine"},
+                         {2, "XON/XOFF"},
+                         {3, "RTS/CTS"},
+                         {14, "keine"},
+                         {15, "XON/XOFF"},
+                         {16, "RTS/CTS"},
+                         {17, "DCD"},
+                         {18, "DTR"},
+                         {19, "DSR"}});
+    break;
+  case ComSetting::rts:
+    prefix = "RTS ";
+    name = named(value, {{11, "an"}, {12, "aus"}});
+    break;
+  case ComSetting::purge:
+    prefix = "geleert: ";
+    name = named(value, {{1, "Empfangspuffer"}, {2, "Sendepuffer"}, {3, "beide Puffer"}});
+    break;
+  }
+  const bool plain_number = setting == ComSetting::baud_rate || setting == ComSetting::data_size;
+  const std::string text = name ? name : (plain_number ? "" : "Wert ") + std::to_string(value);
+  return bare ? text : prefix + text + suffix;
+}
+
+} // namespace
+
+ComCheck telnet_check_confirmations(const TelnetSession &session) {
+  ComCheck check{};
+  for (int32_t i = 0; i < com_setting_count; ++i) {
+    const auto setting = static_cast<ComSetting>(i);
+    const ComSettingRecord &r = session.settings[static_cast<size_t>(i)];
+    ComSettingCheck &c = check.settings[static_cast<size_t>(i)];
+    if (!r.requested) {
+      c.state = ComConfirmation::not_requested;
+    } else if (!r.answered) {
+      c.state = ComConfirmation::outstanding;
+      c.message = std::string("der Server hat ") + setting_names[i] + " nicht best\xE4tigt (" +
+                  value_text(setting, r.wanted, false) + ")";
+      // A server on a pseudo-terminal has no RTS line to report.
+      if (setting != ComSetting::rts) {
+        ++check.outstanding;
+      }
+    } else if (r.reported != r.wanted) {
+      c.state = ComConfirmation::different;
+      c.message = "der Server meldet " + value_text(setting, r.reported, false) + " statt " +
+                  value_text(setting, r.wanted, true);
+      ++check.different;
+    } else {
+      c.state = ComConfirmation::confirmed;
+    }
+  }
+  return check;
+}
