@@ -4,6 +4,17 @@
 
 #include "device/serial.h"
 
+int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
+  return link.ops->write(link, bytes, count);
+}
+int32_t bytes_waiting(SerialLink &link) { return link.ops->bytes_waiting(link); }
+int32_t wait_link(SerialLink &link, int32_t timeout_ms) { return link.ops->wait(link, timeout_ms); }
+int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
+  return link.ops->read(link, buffer, count);
+}
+bool pause_link(SerialLink &link, int32_t timeout_ms) { return link.ops->pause(link, timeout_ms); }
+void close_link(SerialLink &link) { link.ops->close(link); }
+
 void trace_link_bytes(SerialLink &link, TraceDirection direction, const uint8_t *bytes,
                       int32_t count) {
   LinkTraceLog *log = link.trace;

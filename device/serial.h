@@ -10,8 +10,21 @@
 #include <string>
 
 struct LinkTraceLog;
+struct SerialLink;
+
+// One realisation of the link below the transfers, which call it only through the functions
+// below: a local serial port is one; others (a port on a device server) can stand beside it.
+struct LinkOps {
+  int32_t (*write)(SerialLink &link, const uint8_t *bytes, int32_t count);
+  int32_t (*bytes_waiting)(SerialLink &link);
+  int32_t (*wait)(SerialLink &link, int32_t timeout_ms);
+  int32_t (*read)(SerialLink &link, uint8_t *buffer, int32_t count);
+  bool (*pause)(SerialLink &link, int32_t timeout_ms);
+  void (*close)(SerialLink &link);
+};
 
 struct SerialLink {
+  const LinkOps *ops;
 #ifdef _WIN32
   void *handle; // the communications device's HANDLE
 #else

@@ -87,6 +87,16 @@ bool set_up_line(int fd) {
   return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
+// The link's operations on a local serial port.
+int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count);
+int32_t serial_bytes_waiting(SerialLink &link);
+int32_t serial_wait(SerialLink &link, int32_t timeout_ms);
+int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count);
+bool serial_pause(SerialLink &link, int32_t timeout_ms);
+void serial_close(SerialLink &link);
+constexpr LinkOps serial_ops{serial_write, serial_bytes_waiting, serial_wait,
+                             serial_read,  serial_pause,         serial_close};
+
 } // namespace
 
 std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
@@ -124,10 +134,12 @@ std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *erro
     close_fd(fd);
     return std::nullopt;
   }
-  return SerialLink{fd, nullptr};
+  return SerialLink{&serial_ops, fd, nullptr};
 }
 
-int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
+namespace {
+
+int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
   if (count <= 0) {
     return 0;
   }
@@ -166,7 +178,7 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
   return result == link_failed ? link_failed : done;
 }
 
-int32_t bytes_waiting(SerialLink &link) {
+int32_t serial_bytes_waiting(SerialLink &link) {
   // Line errors are not kept as a pending state here (they arrive with the bytes, which are read
   // as usual), so there is nothing to clear. A hung-up terminal fails the request (EIO).
   int waiting = 0;
@@ -176,10 +188,10 @@ int32_t bytes_waiting(SerialLink &link) {
   return waiting;
 }
 
-int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
+int32_t serial_wait(SerialLink &link, int32_t timeout_ms) {
   const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
   for (;;) {
-    const int32_t waiting = bytes_waiting(link);
+    const int32_t waiting = serial_bytes_waiting(link);
     if (waiting != 0) {
       return waiting;
     }
@@ -193,13 +205,13 @@ int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
     if (ready == link_failed) {
       return link_failed;
     }
-    if (ready == 1 && bytes_waiting(link) == 0 && poll_link(link.fd, 0, 1) == link_failed) {
+    if (ready == 1 && serial_bytes_waiting(link) == 0 && poll_link(link.fd, 0, 1) == link_failed) {
       return link_failed;
     }
   }
 }
 
-int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
+int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count) {
   if (count <= 0) {
     return 0;
   }
@@ -233,7 +245,7 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
   return got;
 }
 
-bool pause_link(SerialLink &link, int32_t timeout_ms) {
+bool serial_pause(SerialLink &link, int32_t timeout_ms) {
   // Asking for no event, poll wakes only for a hang-up or an error of the line.
   const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
   for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
@@ -244,13 +256,15 @@ bool pause_link(SerialLink &link, int32_t timeout_ms) {
   return true;
 }
 
-void close_link(SerialLink &link) {
+void serial_close(SerialLink &link) {
   // What a stalled line could not send is dropped: the driver would otherwise hold the close for
   // up to its closing wait (30 s). The bytes of a line that works have left before this.
   tcflush(link.fd, TCOFLUSH);
   close_fd(link.fd);
   link.fd = -1;
 }
+
+} // namespace
 
 std::string port_device_path(const std::string &port) { return device_path(port); }
 

@@ -61,6 +61,16 @@ TimerPeriod timer_period() {
 // Between looks at the line in a pause: a hang-up ends a pause about this soon.
 constexpr DWORD pause_slice_ms = 10;
 
+// The link's operations on a local serial port.
+int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count);
+int32_t serial_bytes_waiting(SerialLink &link);
+int32_t serial_wait(SerialLink &link, int32_t timeout_ms);
+int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count);
+bool serial_pause(SerialLink &link, int32_t timeout_ms);
+void serial_close(SerialLink &link);
+constexpr LinkOps serial_ops{serial_write, serial_bytes_waiting, serial_wait,
+                             serial_read,  serial_pause,         serial_close};
+
 } // namespace
 
 std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
@@ -118,10 +128,12 @@ std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *erro
     CloseHandle(h);
     return std::nullopt;
   }
-  return SerialLink{h, nullptr};
+  return SerialLink{&serial_ops, h, nullptr};
 }
 
-int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
+namespace {
+
+int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
   if (count <= 0) {
     return 0;
   }
@@ -132,7 +144,7 @@ int32_t write_link(SerialLink &link, const uint8_t *bytes, int32_t count) {
   return ok ? static_cast<int32_t>(written) : link_failed;
 }
 
-int32_t bytes_waiting(SerialLink &link) {
+int32_t serial_bytes_waiting(SerialLink &link) {
   DWORD errors = 0;
   COMSTAT status{};
   // An adapter that was pulled out fails the request.
@@ -143,12 +155,12 @@ int32_t bytes_waiting(SerialLink &link) {
                                                         : static_cast<int32_t>(status.cbInQue);
 }
 
-int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
+int32_t serial_wait(SerialLink &link, int32_t timeout_ms) {
   // A synchronous handle offers no wait for received bytes with a time limit (WaitCommEvent
   // would block without one), so the queue is asked every millisecond.
   const auto deadline =
       LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
-  int32_t waiting = bytes_waiting(link);
+  int32_t waiting = serial_bytes_waiting(link);
   if (waiting != 0 || timeout_ms <= 0) {
     return waiting;
   }
@@ -158,7 +170,7 @@ int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
   }
   while (waiting == 0 && LinkClock::now() < deadline) {
     Sleep(1);
-    waiting = bytes_waiting(link);
+    waiting = serial_bytes_waiting(link);
   }
   if (period.end != nullptr) {
     period.end(1);
@@ -166,7 +178,7 @@ int32_t wait_link(SerialLink &link, int32_t timeout_ms) {
   return waiting;
 }
 
-int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
+int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count) {
   if (count <= 0) {
     return 0;
   }
@@ -176,29 +188,31 @@ int32_t read_link(SerialLink &link, uint8_t *buffer, int32_t count) {
   }
   // A read that brought nothing may be a quiet line or a line that is gone; the queue tells.
   if (got == 0) {
-    return bytes_waiting(link) == link_failed ? link_failed : 0;
+    return serial_bytes_waiting(link) == link_failed ? link_failed : 0;
   }
   trace_link_bytes(link, TraceDirection::read, buffer, static_cast<int32_t>(got));
   return static_cast<int32_t>(got);
 }
 
-bool pause_link(SerialLink &link, int32_t timeout_ms) {
+bool serial_pause(SerialLink &link, int32_t timeout_ms) {
   // The line is looked at between slices of the pause; no finer timer period is needed.
   const auto deadline =
       LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
   for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
     Sleep(static_cast<DWORD>(left) < pause_slice_ms ? static_cast<DWORD>(left) : pause_slice_ms);
-    if (bytes_waiting(link) == link_failed) {
+    if (serial_bytes_waiting(link) == link_failed) {
       return false;
     }
   }
   return true;
 }
 
-void close_link(SerialLink &link) {
+void serial_close(SerialLink &link) {
   CloseHandle(handle_of(link));
   link.handle = INVALID_HANDLE_VALUE;
 }
+
+} // namespace
 
 std::string port_device_path(const std::string &port) {
   return "\\\\.\\" + port.substr(0, max_port_name);
