@@ -1,4 +1,5 @@
 #include "device/serial.h"
+#include "device/serial_port.h"
 
 #include "core/text.h"
 
@@ -87,16 +88,6 @@ bool set_up_line(int fd) {
   return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// The link's operations on a local serial port.
-int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count);
-int32_t serial_bytes_waiting(SerialLink &link);
-int32_t serial_wait(SerialLink &link, int32_t timeout_ms);
-int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count);
-bool serial_pause(SerialLink &link, int32_t timeout_ms);
-void serial_close(SerialLink &link);
-constexpr LinkOps serial_ops{serial_write, serial_bytes_waiting, serial_wait,
-                             serial_read,  serial_pause,         serial_close};
-
 } // namespace
 
 std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
@@ -136,8 +127,6 @@ std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *erro
   }
   return SerialLink{&serial_ops, fd, nullptr};
 }
-
-namespace {
 
 int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
   if (count <= 0) {
@@ -263,8 +252,6 @@ void serial_close(SerialLink &link) {
   close_fd(link.fd);
   link.fd = -1;
 }
-
-} // namespace
 
 std::string port_device_path(const std::string &port) { return device_path(port); }
 

@@ -1,4 +1,5 @@
 #include "device/serial.h"
+#include "device/serial_port.h"
 
 #include "core/system_library.h"
 #include "core/text.h"
@@ -61,16 +62,6 @@ TimerPeriod timer_period() {
 // Between looks at the line in a pause: a hang-up ends a pause about this soon.
 constexpr DWORD pause_slice_ms = 10;
 
-// The link's operations on a local serial port.
-int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count);
-int32_t serial_bytes_waiting(SerialLink &link);
-int32_t serial_wait(SerialLink &link, int32_t timeout_ms);
-int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count);
-bool serial_pause(SerialLink &link, int32_t timeout_ms);
-void serial_close(SerialLink &link);
-constexpr LinkOps serial_ops{serial_write, serial_bytes_waiting, serial_wait,
-                             serial_read,  serial_pause,         serial_close};
-
 } // namespace
 
 std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *error) {
@@ -130,8 +121,6 @@ std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *erro
   }
   return SerialLink{&serial_ops, h, nullptr};
 }
-
-namespace {
 
 int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
   if (count <= 0) {
@@ -211,8 +200,6 @@ void serial_close(SerialLink &link) {
   CloseHandle(handle_of(link));
   link.handle = INVALID_HANDLE_VALUE;
 }
-
-} // namespace
 
 std::string port_device_path(const std::string &port) {
   return "\\\\.\\" + port.substr(0, max_port_name);
