@@ -110,6 +110,26 @@ void json_number(JsonWriter &w, int64_t value) { scalar(w, std::to_string(value)
 void json_bool(JsonWriter &w, bool value) { scalar(w, value ? "true" : "false"); }
 void json_null(JsonWriter &w) { scalar(w, "null"); }
 
+void json_text_member(JsonWriter &w, const char *key, const std::string &text) {
+  json_key(w, key);
+  json_string(w, text);
+}
+
+void json_number_member(JsonWriter &w, const char *key, int64_t value) {
+  json_key(w, key);
+  json_number(w, value);
+}
+
+void json_text_or_null_member(JsonWriter &w, const char *key, bool present,
+                              const std::string &text) {
+  json_key(w, key);
+  if (present) {
+    json_string(w, text);
+  } else {
+    json_null(w);
+  }
+}
+
 std::string json_document(const JsonWriter &w) {
   if (w.misused || !w.done) {
     return "{\"error\": \"internal: the JSON document was not completed\"}";

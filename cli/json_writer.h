@@ -28,6 +28,11 @@ void json_string(JsonWriter &w, const std::string &text);
 void json_number(JsonWriter &w, int64_t value);
 void json_bool(JsonWriter &w, bool value);
 void json_null(JsonWriter &w);
+// A key and its value, inside an object; a text that is not present is written as null.
+void json_text_member(JsonWriter &w, const char *key, const std::string &text);
+void json_number_member(JsonWriter &w, const char *key, int64_t value);
+void json_text_or_null_member(JsonWriter &w, const char *key, bool present,
+                              const std::string &text);
 // The document, once its top-level value is complete and every call came in order; otherwise
 // a document that says so, still valid JSON.
 std::string json_document(const JsonWriter &w);

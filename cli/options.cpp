@@ -9,7 +9,7 @@ namespace {
 
 constexpr int32_t many = -1;
 
-struct CommandSpec {
+struct CommandEntry {
   Command command;
   const char *name;
   const char *usage;    // after "zaft1-cli "
@@ -21,7 +21,7 @@ struct CommandSpec {
 };
 
 // Lines of the details and examples are indented by the help; "\n" separates them.
-constexpr CommandSpec commands[] = {
+constexpr CommandEntry commands[] = {
     {Command::program, "program", "program DATEI.bmu [--port P]... [--no-verify] [--retries N]",
      "Bitmuster-Datei in das Ger\xE4t laden, zur Kontrolle zur\xFC"
      "cklesen",
@@ -90,7 +90,7 @@ constexpr uint32_t all_commands = 0xFFFFu;
 
 enum class Name { port, output, json, trace, retries, no_verify, help, version };
 
-struct OptionSpec {
+struct OptionEntry {
   Name name;
   const char *long_name;
   const char *short_name; // nullptr for none
@@ -99,7 +99,7 @@ struct OptionSpec {
   uint32_t commands;
 };
 
-constexpr OptionSpec options[] = {
+constexpr OptionEntry options[] = {
     {Name::port, "--port", "-p", "P",
      "COM1, COM2, ... oder der Pfad eines Ger\xE4ts (Linux: COMn ist /dev/ttyS(n-1)); ohne\n"
      "--port die Schnittstelle aus zaft1.ini neben dem Programm, sonst COM1",
@@ -141,26 +141,26 @@ const char *const exit_codes =
     "      nicht genau so senden lassen, wie sie in der Datei stehen\n"
     "  64  falscher Aufruf\n";
 
-const CommandSpec *command_spec(Command c) {
-  for (const CommandSpec &spec : commands) {
-    if (spec.command == c) {
-      return &spec;
+const CommandEntry *command_entry(Command c) {
+  for (const CommandEntry &entry : commands) {
+    if (entry.command == c) {
+      return &entry;
     }
   }
   return nullptr;
 }
 
-const CommandSpec *command_named(const std::string &name) {
-  for (const CommandSpec &spec : commands) {
-    if (name == spec.name) {
-      return &spec;
+const CommandEntry *command_named(const std::string &name) {
+  for (const CommandEntry &entry : commands) {
+    if (name == entry.name) {
+      return &entry;
     }
   }
   return nullptr;
 }
 
 // The option's spellings for the help: "--port P, -p P, --port=P".
-std::string spellings(const OptionSpec &o) {
+std::string spellings(const OptionEntry &o) {
   const std::string arg = o.argument != nullptr ? std::string(" ") + o.argument : "";
   std::string text = o.long_name + arg;
   if (o.short_name != nullptr) {
@@ -186,7 +186,7 @@ std::string indented(const std::string &text, const std::string &prefix) {
 
 std::string options_help(uint32_t command_bits) {
   std::string text;
-  for (const OptionSpec &o : options) {
+  for (const OptionEntry &o : options) {
     if ((o.commands & command_bits) != 0) {
       text += "  " + spellings(o) + "\n" + indented(o.help, "        ");
     }
@@ -194,8 +194,8 @@ std::string options_help(uint32_t command_bits) {
   return text;
 }
 
-const OptionSpec *option_for(const std::string &arg, std::string &value, bool &inline_value) {
-  for (const OptionSpec &o : options) {
+const OptionEntry *option_for(const std::string &arg, std::string &value, bool &inline_value) {
+  for (const OptionEntry &o : options) {
     const std::string long_name = o.long_name;
     inline_value = false;
     if (arg == long_name || (o.short_name != nullptr && arg == o.short_name)) {
@@ -219,8 +219,9 @@ bool read_retries(const std::string &text, int32_t &retries) {
   return retries <= most_retries;
 }
 
-bool take_option(const OptionSpec &spec, const std::string &value, Options &o, std::string &error) {
-  switch (spec.name) {
+bool take_option(const OptionEntry &entry, const std::string &value, Options &o,
+                 std::string &error) {
+  switch (entry.name) {
   case Name::port:
     if (value.empty()) {
       error = "--port braucht den Namen einer Schnittstelle";
@@ -262,22 +263,22 @@ bool take_option(const OptionSpec &spec, const std::string &value, Options &o, s
 }
 
 // The options given must be the command's, and its files and ports as many as it takes.
-bool check_for_command(const Options &o, const std::vector<const OptionSpec *> &given,
+bool check_for_command(const Options &o, const std::vector<const OptionEntry *> &given,
                        std::string &error) {
-  const CommandSpec *spec = command_spec(o.command);
-  if (spec == nullptr || o.help || o.version) {
+  const CommandEntry *entry = command_entry(o.command);
+  if (entry == nullptr || o.help || o.version) {
     return true;
   }
-  for (const OptionSpec *g : given) {
+  for (const OptionEntry *g : given) {
     if ((g->commands & bit(o.command)) == 0) {
-      error = std::string("Option ") + g->long_name + " gilt nicht f\xFCr " + spec->name;
+      error = std::string("Option ") + g->long_name + " gilt nicht f\xFCr " + entry->name;
       return false;
     }
   }
-  if (static_cast<int32_t>(o.files.size()) != spec->files && o.command != Command::help) {
-    error = spec->files == 1 ? std::string(spec->name) + " braucht genau eine Bitmuster-Datei"
-                             : std::string(spec->name) + " nimmt keine Datei";
-    if (o.command == Command::read && spec->files == 0) {
+  if (static_cast<int32_t>(o.files.size()) != entry->files && o.command != Command::help) {
+    error = entry->files == 1 ? std::string(entry->name) + " braucht genau eine Bitmuster-Datei"
+                              : std::string(entry->name) + " nimmt keine Datei";
+    if (o.command == Command::read && entry->files == 0) {
       error += "; zum Speichern -o DATEI";
     }
     return false;
@@ -287,10 +288,10 @@ bool check_for_command(const Options &o, const std::vector<const OptionSpec *> &
             "chstens einen Befehl";
     return false;
   }
-  if (spec->ports != many && static_cast<int32_t>(o.ports.size()) > spec->ports) {
-    error = spec->ports == 0
-                ? std::string(spec->name) + " spricht mit keinem Ger\xE4t; --port geht hier nicht"
-                : std::string(spec->name) +
+  if (entry->ports != many && static_cast<int32_t>(o.ports.size()) > entry->ports) {
+    error = entry->ports == 0
+                ? std::string(entry->name) + " spricht mit keinem Ger\xE4t; --port geht hier nicht"
+                : std::string(entry->name) +
                       " spricht mit genau einem Ger\xE4t; geben Sie --port h\xF6"
                       "chstens einmal an";
     return false;
@@ -301,30 +302,30 @@ bool check_for_command(const Options &o, const std::vector<const OptionSpec *> &
 } // namespace
 
 const char *command_name(Command c) {
-  const CommandSpec *spec = command_spec(c);
-  return spec != nullptr ? spec->name : "";
+  const CommandEntry *entry = command_entry(c);
+  return entry != nullptr ? entry->name : "";
 }
 
 bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   o = Options{Command::none,   "",    {},    {}, false, "", false, false, true,
               default_retries, false, false, ""};
-  std::vector<const OptionSpec *> given;
+  std::vector<const OptionEntry *> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     std::string value;
     bool inline_value = false;
-    const OptionSpec *spec = option_for(a, value, inline_value);
-    if (spec != nullptr) {
-      if (spec->argument != nullptr && !inline_value) {
+    const OptionEntry *entry = option_for(a, value, inline_value);
+    if (entry != nullptr) {
+      if (entry->argument != nullptr && !inline_value) {
         if (i + 1 >= argc) {
           error = "Option " + a + " braucht " +
-                  (spec->name == Name::port ? "eine Schnittstelle" : "einen Wert");
+                  (entry->name == Name::port ? "eine Schnittstelle" : "einen Wert");
           return false;
         }
         value = argv[++i];
       }
-      given.push_back(spec);
-      if (!take_option(*spec, value, o, error)) {
+      given.push_back(entry);
+      if (!take_option(*entry, value, o, error)) {
         return false;
       }
     } else if (a.size() > 1 && a[0] == '-') {
@@ -332,7 +333,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       return false;
     } else if (o.command_name.empty()) {
       o.command_name = a;
-      const CommandSpec *command = command_named(a);
+      const CommandEntry *command = command_named(a);
       if (command == nullptr) {
         error = "unbekannter Befehl " + a;
         return false;
@@ -352,10 +353,10 @@ std::string help_text(Command c) {
   const std::string head = "zaft1-cli " ZAFT_VERSION_TEXT " \x96 ZAFT-1 programmieren, auslesen, "
                            "pr\xFC"
                            "fen\n\n";
-  const CommandSpec *spec = command_spec(c);
-  if (spec == nullptr || c == Command::help) {
+  const CommandEntry *entry = command_entry(c);
+  if (entry == nullptr || c == Command::help) {
     std::string text = head + "Aufruf:\n";
-    for (const CommandSpec &s : commands) {
+    for (const CommandEntry &s : commands) {
       text += std::string("  zaft1-cli ") + s.usage + "\n" + indented(s.summary, "        ");
     }
     text += "\nOptionen:\n" + options_help(all_commands);
@@ -363,20 +364,21 @@ std::string help_text(Command c) {
             "zaft1-cli help BEFEHL zeigt einen Befehl mit Beispielen.\n\n";
     return text + exit_codes;
   }
-  std::string text = head + "Aufruf:\n  zaft1-cli " + spec->usage + "\n\n" +
-                     indented(spec->summary, "") + indented(spec->details, "") + "\n";
+  std::string text = head + "Aufruf:\n  zaft1-cli " + entry->usage + "\n\n" +
+                     indented(entry->summary, "") + indented(entry->details, "") + "\n";
   const std::string own = options_help(bit(c));
   if (!own.empty()) {
     text += "Optionen:\n" + own + "\n";
   }
-  text += "Beispiele:\n" + indented(spec->examples, "  ") + "\n";
+  text += "Beispiele:\n" + indented(entry->examples, "  ") + "\n";
   return text + exit_codes;
 }
 
 std::string usage_hint(Command c) {
-  const CommandSpec *spec = command_spec(c);
-  if (spec == nullptr) {
+  const CommandEntry *entry = command_entry(c);
+  if (entry == nullptr) {
     return "Aufruf: zaft1-cli program|read|verify|show|ports|find|help ...  (zaft1-cli --help)";
   }
-  return std::string("Aufruf: zaft1-cli ") + spec->usage + "  (zaft1-cli help " + spec->name + ")";
+  return std::string("Aufruf: zaft1-cli ") + entry->usage + "  (zaft1-cli help " + entry->name +
+         ")";
 }

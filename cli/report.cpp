@@ -56,37 +56,27 @@ void fields_json(JsonWriter &w, const MemoryForm &memory) {
 
 void outcome_json(JsonWriter &w, const Attempt &a) {
   json_begin_object(w);
-  json_key(w, "exchange");
-  json_string(w, a.exchange);
-  json_key(w, "status");
-  json_string(w, transfer_status_name(a.outcome.status));
-  json_key(w, "checksum");
-  json_number(w, a.outcome.checksum);
-  json_key(w, "device_checksum");
-  json_number(w, a.outcome.device_checksum);
+  json_text_member(w, "exchange", a.exchange);
+  json_text_member(w, "status", transfer_status_name(a.outcome.status));
+  json_number_member(w, "checksum", a.outcome.checksum);
+  json_number_member(w, "device_checksum", a.outcome.device_checksum);
   json_end_object(w);
 }
 
 void device_json(JsonWriter &w, const DeviceReport &d) {
   json_begin_object(w);
-  json_key(w, "port");
-  json_string(w, shown(d.port));
-  json_key(w, "status");
-  json_string(w, d.status);
-  json_key(w, "exit_code");
-  json_number(w, d.exit_code);
-  json_key(w, "message");
-  json_string(w, d.message);
+  json_text_member(w, "port", shown(d.port));
+  json_text_member(w, "status", d.status);
+  json_number_member(w, "exit_code", d.exit_code);
+  json_text_member(w, "message", d.message);
   json_key(w, "attempts");
   json_begin_array(w);
   for (const Attempt &a : d.attempts) {
     outcome_json(w, a);
   }
   json_end_array(w);
-  json_key(w, "checksum");
-  json_number(w, d.checksum);
-  json_key(w, "device_checksum");
-  json_number(w, d.device_checksum);
+  json_number_member(w, "checksum", d.checksum);
+  json_number_member(w, "device_checksum", d.device_checksum);
   json_key(w, "fields");
   if (d.has_fields) {
     fields_json(w, d.fields);
@@ -97,14 +87,10 @@ void device_json(JsonWriter &w, const DeviceReport &d) {
   json_begin_array(w);
   for (const Difference &diff : d.differences) {
     json_begin_object(w);
-    json_key(w, "field");
-    json_string(w, field_json_name(diff.field));
-    json_key(w, "label");
-    json_string(w, field_label(diff.field));
-    json_key(w, "expected");
-    json_string(w, diff.expected);
-    json_key(w, "found");
-    json_string(w, diff.found);
+    json_text_member(w, "field", field_json_name(diff.field));
+    json_text_member(w, "label", field_label(diff.field));
+    json_text_member(w, "expected", diff.expected);
+    json_text_member(w, "found", diff.found);
     json_end_object(w);
   }
   json_end_array(w);
@@ -115,18 +101,12 @@ void findings_json(JsonWriter &w, const RunReport &r) {
   json_begin_array(w);
   for (const PatternFinding &f : r.findings) {
     json_begin_object(w);
-    json_key(w, "section");
-    json_string(w, f.section);
-    json_key(w, "key");
-    json_string(w, f.key);
-    json_key(w, "text");
-    json_string(w, f.text);
-    json_key(w, "problem");
-    json_string(w, f.problem);
-    json_key(w, "window_sends");
-    json_string(w, f.window_sends);
-    json_key(w, "message");
-    json_string(w, finding_text(f));
+    json_text_member(w, "section", f.section);
+    json_text_member(w, "key", f.key);
+    json_text_member(w, "text", f.text);
+    json_text_member(w, "problem", f.problem);
+    json_text_member(w, "window_sends", f.window_sends);
+    json_text_member(w, "message", finding_text(f));
     json_end_object(w);
   }
   json_end_array(w);
@@ -135,24 +115,11 @@ void findings_json(JsonWriter &w, const RunReport &r) {
 void print_json(const RunReport &r) {
   JsonWriter w{};
   json_begin_object(w);
-  json_key(w, "command");
-  if (r.command.empty()) {
-    json_null(w);
-  } else {
-    json_string(w, shown(r.command));
-  }
-  json_key(w, "exit_code");
-  json_number(w, r.exit_code);
-  json_key(w, "status");
-  json_string(w, r.status);
-  json_key(w, "message");
-  json_string(w, r.message);
-  json_key(w, "file");
-  if (r.has_file) {
-    json_string(w, shown(r.file));
-  } else {
-    json_null(w);
-  }
+  json_text_or_null_member(w, "command", !r.command.empty(), shown(r.command));
+  json_number_member(w, "exit_code", r.exit_code);
+  json_text_member(w, "status", r.status);
+  json_text_member(w, "message", r.message);
+  json_text_or_null_member(w, "file", r.has_file, shown(r.file));
   json_key(w, "findings");
   findings_json(w, r);
   json_key(w, "upload");
@@ -160,11 +127,10 @@ void print_json(const RunReport &r) {
     json_begin_object(w);
     json_key(w, "fields");
     fields_json(w, r.upload.fields);
-    json_key(w, "checksum");
-    json_number(w, r.upload.checksum);
-    json_key(w, "frame");
-    json_string(w, hex_bytes(reinterpret_cast<const uint8_t *>(r.upload.frame.data()),
-                             static_cast<int32_t>(r.upload.frame.size()), ""));
+    json_number_member(w, "checksum", r.upload.checksum);
+    json_text_member(w, "frame",
+                     hex_bytes(reinterpret_cast<const uint8_t *>(r.upload.frame.data()),
+                               static_cast<int32_t>(r.upload.frame.size()), ""));
     json_end_object(w);
   } else {
     json_null(w);
