@@ -9,7 +9,7 @@
 #include "core/record.h"
 #include "core/text.h"
 #include "device/frames.h"
-#include "device/serial.h"
+#include "device/net_link.h"
 #include "files/pattern_file.h"
 #include "files/settings.h"
 
@@ -18,6 +18,8 @@ namespace {
 // Set when --trace was given: the run's start, from which every trace counts its times.
 bool tracing = false;
 LinkClock::time_point trace_start;
+// Local ports and ports on device servers, with the run's bound for a connection's set-up.
+LinkOpener opener = any_port_opener;
 
 void set_run(RunReport &r, int code, const std::string &status, const std::string &message) {
   r.exit_code = code;
@@ -96,12 +98,20 @@ void print_trace(const LinkTraceLog &log, const std::string &port, bool name_por
     const LinkTraceEntry &e = log.entries[static_cast<size_t>(i)];
     char time[32];
     std::snprintf(time, sizeof time, "%10.1f ms %s ", e.milliseconds,
-                  e.direction == TraceDirection::written ? ">>" : "<<");
+                  e.direction == TraceDirection::written ? ">>"
+                  : e.direction == TraceDirection::read  ? "<<"
+                                                         : "--");
     const std::string head = port_head + time;
     for (int32_t at = 0; at < e.count; at += 32) {
       const int32_t n = e.count - at < 32 ? e.count - at : 32;
       lines += "\n" + (at == 0 ? head : std::string(head.size(), ' ')) +
-               hex_bytes(log.bytes.data() + e.offset + at, n, " ");
+               (e.direction == TraceDirection::note
+                    ? std::string(reinterpret_cast<const char *>(log.bytes.data() + e.offset),
+                                  static_cast<size_t>(e.count))
+                    : hex_bytes(log.bytes.data() + e.offset + at, n, " "));
+      if (e.direction == TraceDirection::note) {
+        break;
+      }
     }
   }
   if (log.lost_bytes > 0) {
@@ -126,7 +136,7 @@ TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryF
   for (int32_t attempt = 0; attempt <= retries; ++attempt) {
     if (attempt > 0) {
       // A reply that comes after the deadline is none; it must not answer the repetition.
-      let_line_settle(d.port, settle_quiet_ms, settle_limit_ms);
+      let_line_settle(d.port, settle_quiet_ms, settle_limit_ms, &opener);
     }
     std::unique_ptr<LinkTraceLog> log;
     if (tracing) {
@@ -134,7 +144,7 @@ TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryF
       log->start = trace_start;
     }
     MemoryForm form = memory;
-    const ExchangeOptions options{ReplyWait::until_answered, log.get()};
+    const ExchangeOptions options{ReplyWait::until_answered, log.get(), &opener};
     outcome = upload ? program_device(memory_form(form), d.port, buffers, options)
                      : read_out_device(memory_form(form), d.port, buffers, options);
     d.attempts.push_back(Attempt{name, outcome});
@@ -396,7 +406,7 @@ void command_find(const Options &o, RunReport &r) {
   for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
     // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
     const std::string port = o.ports.empty() ? port_in_listing(line) : line;
-    const std::string identity = port_identity(port);
+    const std::string identity = any_port_identity(port);
     if (std::find(identities.begin(), identities.end(), identity) == identities.end()) {
       identities.push_back(identity);
       ports.push_back(port);
@@ -434,6 +444,7 @@ void run_command(const Options &o, RunReport &r) {
     tracing = true;
     trace_start = LinkClock::now();
   }
+  opener.setup_timeout_ms = o.net_timeout_ms;
   switch (o.command) {
   case Command::program:
     command_program(o, r);

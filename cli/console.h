@@ -27,7 +27,8 @@ std::string full_path(const std::string &name);
 
 // Why a port did not open, for the operator: natively the common reasons in German (with a hint
 // at the group dialout where access is denied), the system's words otherwise; on Windows the
-// system's words, which are in the system's language already.
+// system's words, which are in the system's language already. Code 0 means that the reason is
+// the program's own German text (a network port's).
 std::string port_failure_reason(int32_t code, const std::string &system_reason);
 
 // The serial ports present, one description each: the port's name, and where the system tells

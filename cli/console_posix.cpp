@@ -76,6 +76,8 @@ std::string full_path(const std::string &name) { return name; }
 
 std::string port_failure_reason(int32_t code, const std::string &system_reason) {
   switch (code) {
+  case 0:
+    return system_reason; // the program's own words already
   case ENOENT:
   case ENODEV:
   case ENXIO:

@@ -2,12 +2,13 @@
 // into ZAFT-1 devices and reads them back, reads devices out, compares a device with a file,
 // shows what a file would send, lists the serial ports and finds the devices on them.
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/report.h"
-#include "device/serial.h"
+#include "device/net_link.h"
 #include "zaft_version.h"
 
 namespace {
@@ -29,12 +30,24 @@ void print_text_or_json(const RunReport &report, bool json) {
   }
 }
 
-// Two names of one device (a link, COMn beside its device path, another letter case) would
-// send it two frames at once.
+// Every network name must be an address, and two names of one device (a link, COMn beside its
+// device path, another letter case, a server's name beside its address) would send it two
+// frames at once.
 bool ports_distinct(const Options &o, std::string &error) {
   for (size_t i = 0; i < o.ports.size(); ++i) {
+    std::string why;
+    if (looks_like_net_port(o.ports[i]) && !parse_net_port(o.ports[i], why)) {
+      error = "--port " + shown(o.ports[i]) + ": " + why;
+      return false;
+    }
+  }
+  std::vector<std::string> identities;
+  for (const std::string &port : o.ports) {
+    identities.push_back(any_port_identity(port));
+  }
+  for (size_t i = 0; i < o.ports.size(); ++i) {
     for (size_t k = 0; k < i; ++k) {
-      if (port_identity(o.ports[k]) == port_identity(o.ports[i])) {
+      if (identities[k] == identities[i]) {
         error = o.ports[k] == o.ports[i]
                     ? "Schnittstelle " + shown(o.ports[i]) + " zweimal bei --port angegeben"
                     : "--port " + shown(o.ports[k]) + " und --port " + shown(o.ports[i]) +

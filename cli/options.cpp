@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "device/net_link.h"
 #include "zaft_version.h"
 
 namespace {
@@ -34,7 +35,9 @@ constexpr CommandEntry commands[] = {
      "    takt.bmu in das Ger\xE4t an COM3 laden und zur\xFC"
      "cklesen\n"
      "zaft1-cli program takt.bmu --port COM3 --port COM4\n"
-     "    zwei Ger\xE4te zugleich",
+     "    zwei Ger\xE4te zugleich\n"
+     "zaft1-cli program takt.bmu --port rfc2217://labor-server:2001\n"
+     "    das Ger\xE4t an einem Ger\xE4teserver (ser2net mit RFC 2217)",
      1, many},
     {Command::read, "read", "read [--port P] [-o DATEI.bmu] [--retries N]",
      "Einstellung des Ger\xE4ts auslesen, als Bitmuster-Datei speichern oder zeigen",
@@ -74,7 +77,9 @@ constexpr CommandEntry commands[] = {
      "ckkam. Exit-Code 0, wenn mindestens ein\n"
      "ZAFT-1 antwortete, sonst 2.",
      "zaft1-cli find\n"
-     "    welche Schnittstelle hat ein Ger\xE4t?",
+     "    welche Schnittstelle hat ein Ger\xE4t?\n"
+     "zaft1-cli find --port rfc2217://labor-server:2001 --port rfc2217://labor-server:2002\n"
+     "    welche Ports des Ger\xE4teservers haben ein Ger\xE4t? (ports sucht nie im Netz)",
      0, many},
     {Command::help, "help", "help [BEFEHL]", "diese Hilfe, oder die eines Befehls",
      "zaft1-cli BEFEHL --help zeigt dasselbe.",
@@ -88,7 +93,7 @@ constexpr uint32_t bit(Command c) { return 1u << static_cast<uint32_t>(c); }
 constexpr uint32_t exchanges = bit(Command::program) | bit(Command::read) | bit(Command::verify);
 constexpr uint32_t all_commands = 0xFFFFu;
 
-enum class Name { port, output, json, trace, retries, no_verify, help, version };
+enum class Name { port, output, json, trace, retries, net_timeout, no_verify, help, version };
 
 struct OptionEntry {
   Name name;
@@ -102,7 +107,15 @@ struct OptionEntry {
 constexpr OptionEntry options[] = {
     {Name::port, "--port", "-p", "P",
      "COM1, COM2, ... oder der Pfad eines Ger\xE4ts (Linux: COMn ist /dev/ttyS(n-1)); ohne\n"
-     "--port die Schnittstelle aus zaft1.ini neben dem Programm, sonst COM1",
+     "--port die Schnittstelle aus zaft1.ini neben dem Programm, sonst COM1.\n"
+     "An einem Ger\xE4teserver: rfc2217://RECHNER:PORT (Telnet mit RFC 2217; das Programm\n"
+     "stellt die Leitung auf 9600 8N1 ohne Flusskontrolle und pr\xFC"
+     "ft die Best\xE4tigungen) oder\n"
+     "socket://RECHNER:PORT (die Bytes unver\xE4ndert; die Leitung stellt der Server nach\n"
+     "seiner eigenen Konfiguration ein). RECHNER: Name, IPv4-Adresse oder [IPv6-Adresse].\n"
+     "Beides ist weder authentifiziert noch verschl\xFCsselt: nur im Labornetz oder \xFC"
+     "ber\n"
+     "einen SSH-Tunnel (ssh -L)",
      exchanges | bit(Command::find)},
     {Name::output, "--output", "-o", "DATEI", "in diese Datei speichern; - ist die Standardausgabe",
      bit(Command::read)},
@@ -117,6 +130,11 @@ constexpr OptionEntry options[] = {
      "bei ausgefallener Leitung bis zu N-mal wiederholen (Vorgabe 2, h\xF6"
      "chstens 20)",
      exchanges},
+    {Name::net_timeout, "--net-timeout", nullptr, "MS",
+     "an einem Ger\xE4teserver h\xF6"
+     "chstens so lange auf jeden Schritt des Aufbaus warten\n"
+     "(Verbinden, Verhandlung, Best\xE4tigung der Einstellungen; Vorgabe 3000 ms)",
+     exchanges | bit(Command::find)},
     {Name::no_verify, "--no-verify", nullptr, nullptr,
      "nach dem Laden nicht zur Kontrolle zur\xFC"
      "cklesen",
@@ -219,6 +237,16 @@ bool read_retries(const std::string &text, int32_t &retries) {
   return retries <= most_retries;
 }
 
+// 1 to most_net_timeout_ms, in digits only.
+bool read_net_timeout(const std::string &text, int32_t &ms) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 6) {
+    return false;
+  }
+  ms = static_cast<int32_t>(std::atoi(text.c_str()));
+  return ms >= 1 && ms <= most_net_timeout_ms;
+}
+
 bool take_option(const OptionEntry &entry, const std::string &value, Options &o,
                  std::string &error) {
   switch (entry.name) {
@@ -240,6 +268,13 @@ bool take_option(const OptionEntry &entry, const std::string &value, Options &o,
   case Name::retries:
     if (!read_retries(value, o.retries)) {
       error = "--retries braucht eine Zahl von 0 bis " + std::to_string(most_retries);
+      return false;
+    }
+    return true;
+  case Name::net_timeout:
+    if (!read_net_timeout(value, o.net_timeout_ms)) {
+      error = "--net-timeout braucht eine Zahl von Millisekunden von 1 bis " +
+              std::to_string(most_net_timeout_ms);
       return false;
     }
     return true;
@@ -307,8 +342,9 @@ const char *command_name(Command c) {
 }
 
 bool parse_options(int argc, char **argv, Options &o, std::string &error) {
-  o = Options{Command::none,   "",    {},    {}, false, "", false, false, true,
-              default_retries, false, false, ""};
+  o = Options{
+      Command::none,          "",    {},    {}, false, "", false, false, true, default_retries,
+      default_net_timeout_ms, false, false, ""};
   std::vector<const OptionEntry *> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -19,6 +19,7 @@ struct Options {
   bool trace;
   bool verify_after_program; // off with --no-verify
   int32_t retries;
+  int32_t net_timeout_ms; // each wait while a connection to a device server is set up
   bool help;
   bool version;
   std::string help_topic; // help COMMAND
@@ -26,6 +27,7 @@ struct Options {
 
 inline constexpr int32_t default_retries = 2;
 inline constexpr int32_t most_retries = 20;
+inline constexpr int32_t most_net_timeout_ms = 600000;
 
 // Reads the arguments; false with a German message naming what is wrong. With --json seen
 // before the fault, json is set even so, so that the usage error is reported as JSON too.

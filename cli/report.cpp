@@ -293,7 +293,11 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
            port_failure_reason(o.port_error_code, o.port_error) + ").";
     break;
   case TransferStatus::line_failed:
-    text = "Leitung ausgefallen: die Schnittstelle nimmt keine Daten an oder wurde getrennt.";
+    text = "Leitung ausgefallen: " +
+           (o.line_error.empty()
+                ? std::string("die Schnittstelle nimmt keine Daten an oder wurde getrennt")
+                : o.line_error) +
+           ".";
     break;
   case TransferStatus::no_reply:
     text = "keine Antwort vom Ger\xE4t.";

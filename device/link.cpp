@@ -34,6 +34,11 @@ void trace_link_bytes(SerialLink &link, TraceDirection direction, const uint8_t 
   ++log->entry_count;
 }
 
+void trace_link_note(SerialLink &link, const std::string &text) {
+  trace_link_bytes(link, TraceDirection::note, reinterpret_cast<const uint8_t *>(text.data()),
+                   static_cast<int32_t>(text.size()));
+}
+
 int32_t ms_until(LinkClock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LinkClock::now()).count();

@@ -10,7 +10,24 @@
 #include <string>
 
 struct LinkTraceLog;
+struct NetLinkState;
 struct SerialLink;
+
+// The monotonic clock of the exchanges' deadlines and of the trace. On Windows it is the
+// system's performance counter: steady_clock would bring the POSIX thread emulation and the
+// exception runtime into the program.
+struct LinkClock {
+  using rep = int64_t;
+  using period = std::micro;
+  using duration = std::chrono::duration<rep, period>;
+  using time_point = std::chrono::time_point<LinkClock>;
+  static constexpr bool is_steady = true;
+  static time_point now();
+};
+// Whole milliseconds from now until the deadline, 0 once it has passed.
+int32_t ms_until(LinkClock::time_point deadline);
+// How long count bytes take on the line: ten bit times each at 9600 baud.
+LinkClock::duration line_time(int32_t count);
 
 // One realisation of the link below the transfers, which call it only through the functions
 // below: a local serial port is one; others (a port on a device server) can stand beside it.
@@ -31,6 +48,12 @@ struct SerialLink {
   int fd;
 #endif
   LinkTraceLog *trace; // where the bytes moved are recorded; null: nowhere
+  // How long bytes take beyond their line time to reach the device and its answer to come back:
+  // 0 for a local port, the round trip for a port on a device server.
+  LinkClock::duration latency;
+  // Why the line failed, in German, when the link knows more than that it failed; else empty.
+  std::string failure;
+  NetLinkState *net; // a network link's own state; null for a local port
 };
 
 // What a link operation gives when the line itself has failed (a hang-up, an adapter pulled out,
@@ -49,11 +72,20 @@ inline constexpr int32_t write_constant_ms = 1000;
 } // namespace link_timeout
 
 // Why a port did not open: whether another program holds it, the system's error code (errno,
-// or Windows' GetLastError) and its reason in the system's words.
+// or Windows' GetLastError) and its reason in the system's words; code 0 when the reason is the
+// program's own German text.
 struct LinkOpenError {
   bool busy;
   int32_t code;
   std::string reason;
+};
+
+// How an exchange opens its port. The window opens local serial ports only (open_link); the
+// command line also reaches ports on device servers.
+struct LinkOpener {
+  std::optional<SerialLink> (*open)(const std::string &port, int32_t setup_timeout_ms,
+                                    LinkOpenError *error);
+  int32_t setup_timeout_ms; // the bound of each wait while a connection is set up
 };
 
 // Opens and sets up the named port and discards whatever both its queues held, so that nothing
@@ -84,26 +116,11 @@ std::string port_device_path(const std::string &port);
 // letter cases of a COM name), for telling that two ports are one.
 std::string port_identity(const std::string &port);
 
-// The monotonic clock of the exchanges' deadlines and of the trace. On Windows it is the
-// system's performance counter: steady_clock would bring the POSIX thread emulation and the
-// exception runtime into the program.
-struct LinkClock {
-  using rep = int64_t;
-  using period = std::micro;
-  using duration = std::chrono::duration<rep, period>;
-  using time_point = std::chrono::time_point<LinkClock>;
-  static constexpr bool is_steady = true;
-  static time_point now();
-};
-// Whole milliseconds from now until the deadline, 0 once it has passed.
-int32_t ms_until(LinkClock::time_point deadline);
-// How long count bytes take on the line: ten bit times each at 9600 baud.
-LinkClock::duration line_time(int32_t count);
-
 // A support trace of an exchange: every stretch of bytes written to and read from its link, with
 // the time since start. Recording is all a link does with it (no output, no lock), so that a
 // trace never holds the line; what does not fit is counted as lost.
-enum class TraceDirection { written, read };
+// A note is a text of the link's own (a line error a device server reported), not bytes moved.
+enum class TraceDirection { written, read, note };
 struct LinkTraceEntry {
   TraceDirection direction;
   int32_t offset; // into bytes
@@ -120,6 +137,7 @@ struct LinkTraceLog {
   int32_t entry_count;
   int32_t lost_bytes;
 };
-// Called by the platform's link for each write and read that moved bytes.
+// Called by the platform's link for each write and read that moved bytes, and for its notes.
 void trace_link_bytes(SerialLink &link, TraceDirection direction, const uint8_t *bytes,
                       int32_t count);
+void trace_link_note(SerialLink &link, const std::string &text);

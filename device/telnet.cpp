@@ -261,7 +261,12 @@ bool after_iac(TelnetSession &s, uint8_t byte) {
     s.sb_overflow = false;
     break;
   default:
-    break; // NOP, GA, DM, BRK, ... and a stray SE carry nothing for a serial line
+    // NOP, GA, DM, BRK, ... and a stray SE carry nothing for a serial line; the commands begin
+    // at EOF (236), and anything below follows no IAC in a Telnet stream.
+    if (byte < 236) {
+      ++s.protocol_errors;
+    }
+    break;
   }
   return false;
 }
@@ -424,6 +429,15 @@ bool telnet_agreed(const TelnetSession &session) {
   const auto &o = session.options;
   return on(o[opt_binary].us) && on(o[opt_binary].him) && on(o[opt_sga].us) && on(o[opt_sga].him) &&
          on(o[opt_com_port].us);
+}
+
+bool telnet_negotiation_settled(const TelnetSession &session) {
+  const auto settled = [](const TelnetOptionSide &side) {
+    return side.state == TelnetQ::yes || side.state == TelnetQ::no;
+  };
+  const auto &o = session.options;
+  return settled(o[opt_binary].us) && settled(o[opt_binary].him) && settled(o[opt_sga].us) &&
+         settled(o[opt_sga].him) && settled(o[opt_com_port].us);
 }
 
 bool telnet_binary_refused(const TelnetSession &session) {

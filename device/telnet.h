@@ -120,8 +120,9 @@ struct TelnetSession {
   int32_t modemstate_count;
   uint8_t last_modemstate;
   bool flow_suspended; // the server asked us to stop sending (FLOWCONTROL-SUSPEND)
-  // Malformed input: a subnegotiation longer than the buffer or broken by a command, or a COM
-  // port answer of the wrong length. Counted; decoding goes on.
+  // Malformed input: a subnegotiation longer than the buffer or broken by a command, a COM port
+  // answer of the wrong length, or an IAC before a byte that is no command (not Telnet at all).
+  // Counted; decoding goes on.
   int32_t protocol_errors;
 };
 
@@ -153,6 +154,9 @@ TelnetDecodeResult telnet_decode(TelnetSession &session, const uint8_t *bytes, i
 
 // The negotiation's outcome.
 bool telnet_agreed(const TelnetSession &session); // every wanted option is on, both ways
+// No option that we asked for awaits its answer any more (SUPPRESS-GO-AHEAD may have been
+// refused: a binary line does without it).
+bool telnet_negotiation_settled(const TelnetSession &session);
 // The server refused BINARY (either way) or COM-PORT-OPTION: frames cannot pass unchanged, or
 // the line cannot be set.
 bool telnet_binary_refused(const TelnetSession &session);

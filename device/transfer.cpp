@@ -44,10 +44,10 @@ bool send_part(SerialLink &link, const uint8_t *bytes, int32_t count) {
 
 // The end of the pause after a frame of count bytes whose first byte was written at began. The
 // pause counts from when the last byte can have reached the device at 9600 baud: a port that
-// takes bytes faster than the line carries them (a pseudo-terminal, an adapter's buffer) would
-// otherwise begin it early.
-Clock::time_point end_of_pause(Clock::time_point began, int32_t count) {
-  return std::max(Clock::now(), began + line_time(count)) + reply_pause;
+// takes bytes faster than the line carries them (a pseudo-terminal, an adapter's buffer, a
+// connection to a device server, which adds its round trip) would otherwise begin it early.
+Clock::time_point end_of_pause(const SerialLink &link, Clock::time_point began, int32_t count) {
+  return std::max(Clock::now(), began + line_time(count) + link.latency) + reply_pause;
 }
 
 std::string batch_text(const WorkBuffers &buffers, int32_t count) {
@@ -146,19 +146,33 @@ int32_t receive_within_pause(SerialLink &link, WorkBuffers &buffers, Clock::time
   return got;
 }
 
+std::optional<SerialLink> open_port(const std::string &port, const LinkOpener *opener,
+                                    LinkOpenError *error) {
+  return opener != nullptr ? opener->open(port, opener->setup_timeout_ms, error)
+                           : open_link(port, error);
+}
+
 // Opens the port for an exchange; on failure the outcome says why.
-std::optional<SerialLink> open_for(const std::string &port, LinkTraceLog *trace,
+std::optional<SerialLink> open_for(const std::string &port, const ExchangeOptions &options,
                                    TransferOutcome &outcome) {
   LinkOpenError error{false, 0, {}};
-  std::optional<SerialLink> link = open_link(port, &error);
+  std::optional<SerialLink> link = open_port(port, options.opener, &error);
   if (!link) {
     outcome.status = error.busy ? TransferStatus::port_busy : TransferStatus::port_not_opened;
     outcome.port_error = error.reason;
     outcome.port_error_code = error.code;
   } else {
-    link->trace = trace;
+    link->trace = options.trace;
   }
   return link;
+}
+
+// Closes the link after an exchange; a failed line's reason goes into the outcome.
+void close_after(SerialLink &link, TransferOutcome &outcome) {
+  if (outcome.status == TransferStatus::line_failed) {
+    outcome.line_error = link.failure;
+  }
+  close_link(link);
 }
 
 // The upload from its first byte to its judged reply, on an open link.
@@ -171,8 +185,8 @@ TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &b
     }
   }
   // The checksum text counts only from the first batch.
-  const int32_t got = receive_within_pause(link, buffers, end_of_pause(began, frame.size), wait,
-                                           upload_reply_settled, outcome.checksum);
+  const int32_t got = receive_within_pause(link, buffers, end_of_pause(link, began, frame.size),
+                                           wait, upload_reply_settled, outcome.checksum);
   if (got == link_failed) {
     return TransferStatus::line_failed;
   }
@@ -196,13 +210,13 @@ TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &b
 int32_t request_readout(SerialLink &link, WorkBuffers &buffers, ReplyWait wait,
                         TransferStatus &status) {
   const Clock::time_point began = Clock::now();
-  const Clock::time_point give_up = began + reply_limit;
+  const Clock::time_point give_up = began + reply_limit + link.latency;
   status = TransferStatus::line_failed;
   if (!send_part(link, &readout_request_mark, 1)) {
     return 0;
   }
-  int32_t got =
-      receive_within_pause(link, buffers, end_of_pause(began, 1), wait, readout_reply_settled, 0);
+  int32_t got = receive_within_pause(link, buffers, end_of_pause(link, began, 1), wait,
+                                     readout_reply_settled, 0);
   if (got > 0) {
     got = read_rest_of_reply(link, buffers, got, give_up);
   }
@@ -214,7 +228,7 @@ int32_t request_readout(SerialLink &link, WorkBuffers &buffers, ReplyWait wait,
 
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0, {}};
   strip_pattern_digits(form);
   record_from_form(form, buffers.record);
   // Both patterns are read before the port is opened: a pattern longer than the device holds
@@ -227,19 +241,20 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   }
   outcome.checksum = transfer_checksum(buffers.record, buffers.pattern1.data(), length1,
                                        buffers.pattern2.data(), length2);
-  std::optional<SerialLink> link = open_for(port, options.trace, outcome);
+  std::optional<SerialLink> link = open_for(port, options, outcome);
   if (!link) {
     return outcome;
   }
   const UploadFrame frame =
       encode_upload_frame(buffers.record, buffers.pattern1, length1, buffers.pattern2, length2);
   outcome.status = upload(*link, frame, buffers, options.wait, outcome);
-  close_link(*link);
+  close_after(*link, outcome);
   return outcome;
 }
 
-void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms) {
-  std::optional<SerialLink> link = open_link(port);
+void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms,
+                     const LinkOpener *opener) {
+  std::optional<SerialLink> link = open_port(port, opener, nullptr);
   if (!link) {
     return;
   }
@@ -259,13 +274,13 @@ void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms
 
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
                                 WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0};
-  std::optional<SerialLink> link = open_for(port, options.trace, outcome);
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0, {}};
+  std::optional<SerialLink> link = open_for(port, options, outcome);
   if (!link) {
     return outcome;
   }
   const int32_t got = request_readout(*link, buffers, options.wait, outcome.status);
-  close_link(*link);
+  close_after(*link, outcome);
   if (got <= 0) {
     return outcome;
   }

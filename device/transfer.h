@@ -22,13 +22,16 @@ struct WorkBuffers {
 
 // checksum is the one computed over what was sent or received, device_checksum the value of the
 // device's checksum text; both are set from the moment they are known, else 0. When the port
-// could not be opened, port_error is the system's reason and port_error_code its code.
+// could not be opened, port_error is the system's reason and port_error_code its code (0: the
+// reason is the program's own text). When the line failed, line_error says why if the link
+// knows more than that.
 struct TransferOutcome {
   TransferStatus status;
   int32_t checksum;
   int32_t device_checksum;
   std::string port_error;
   int32_t port_error_code;
+  std::string line_error;
 };
 
 struct LinkTraceLog;
@@ -39,11 +42,14 @@ struct LinkTraceLog;
 // rules: one that begins within the pause counts, one that begins after it does not.
 enum class ReplyWait { fixed_pause, until_answered };
 
+struct LinkOpener;
+
 struct ExchangeOptions {
   ReplyWait wait;
-  LinkTraceLog *trace; // records every byte of the exchange when given
+  LinkTraceLog *trace;      // records every byte of the exchange when given
+  const LinkOpener *opener; // how the port is opened; null: as a local serial port
 };
-inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr};
+inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr, nullptr};
 
 // "Programmieren": cleans the pattern fields, sends the set-up to the device on the named port
 // and waits for the device to confirm the checksum and complete.
@@ -53,7 +59,8 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
 // Before an exchange is repeated: waits until the port's line has been quiet for quiet_ms (at most
 // limit_ms), dropping what arrives, so that a reply that the device gave the earlier exchange too
 // late is gone before the repetition begins. Sends nothing; a port that does not open is left.
-void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms);
+void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms,
+                     const LinkOpener *opener = nullptr);
 // "Auslesen": asks the device on the named port for its set-up; when the reply is complete and
 // its checksum agrees (accepted), the set-up is written into the form.
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,

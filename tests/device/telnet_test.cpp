@@ -147,6 +147,33 @@ TEST(TelnetNegotiation, ServersThatOfferOrRefuse) {
   }
 }
 
+// The set-up goes on once no wanted option awaits its answer; a line without SUPPRESS-GO-AHEAD
+// still carries binary frames.
+TEST(TelnetNegotiation, SettledOnceEveryRequestIsAnswered) {
+  const Bytes without_sga{iac,     do_, opt_binary, iac,     will, opt_binary, iac,         dont,
+                          opt_sga, iac, wont,       opt_sga, iac,  do_,        opt_com_port};
+  struct Case {
+    const char *what;
+    Bytes server;
+    bool settled;
+    bool agreed;
+  };
+  const Case cases[] = {
+      {"agrees to everything", agreeing_server, true, true},
+      {"refuses SUPPRESS-GO-AHEAD both ways", without_sga, true, false},
+      {"has not answered COM-PORT-OPTION yet",
+       Bytes(agreeing_server.begin(), agreeing_server.end() - 3), false, false},
+      {"says nothing", {}, false, false},
+  };
+  for (const Case &c : cases) {
+    Client client;
+    client.feed(c.server);
+    EXPECT_EQ(telnet_negotiation_settled(client.session), c.settled) << c.what;
+    EXPECT_EQ(telnet_agreed(client.session), c.agreed) << c.what;
+    EXPECT_FALSE(telnet_binary_refused(client.session)) << c.what;
+  }
+}
+
 TEST(TelnetNegotiation, AnOfferIsAcknowledgedOnce) {
   // Before we asked: the first WILL BINARY is agreed to, the repetitions are not answered.
   Client c(false);
@@ -264,6 +291,7 @@ TEST(TelnetSubnegotiation, MalformedOnesAreProtocolErrors) {
        {'b'},
        {iac, dont, opt_echo}},
       {"of another option", {iac, sb, opt_terminal_type, 1, iac, se, 'c'}, 0, {'c'}, {}},
+      {"not Telnet: an IAC before a byte that is no command", {iac, 'A', 'b'}, 1, {'b'}, {}},
   };
   for (const Case &c : cases) {
     Client client;

@@ -115,7 +115,7 @@ protected:
     set_sim_faults(faults);
     log_start = sim_received().size();
     watch_boxes_begin();
-    last = program_device(form, sim_port(), buffers, {wait, trace});
+    last = program_device(form, sim_port(), buffers, {wait, trace, nullptr});
     show_upload_outcome(last);
     return watch_boxes_end();
   }
@@ -123,7 +123,7 @@ protected:
   std::vector<ShownBox> read_out(const std::string &faults) {
     set_sim_faults(faults);
     watch_boxes_begin();
-    last = read_out_device(form, sim_port(), buffers, {wait, trace});
+    last = read_out_device(form, sim_port(), buffers, {wait, trace, nullptr});
     show_readout_outcome(last);
     return watch_boxes_end();
   }
