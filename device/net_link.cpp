@@ -23,6 +23,7 @@ struct NetLinkState {
   bool dropping;
   std::string dropped;
   bool closed;               // by the server
+  bool sent_data;            // the exchange's first byte has been handed to the connection
   uint8_t noted_line_errors; // the line errors already noted in the trace
 };
 
@@ -32,6 +33,9 @@ using std::chrono::milliseconds;
 using namespace link_timeout;
 
 constexpr int32_t dropped_text_limit = 80;
+// A device server passes the device's bytes on in blocks; ser2net's take up to 67 ms at 9600
+// baud, and others wait for a pause of their own first.
+constexpr milliseconds device_server_hold_back{100};
 
 NetLinkState &state(SerialLink &link) { return *link.net; }
 
@@ -187,6 +191,19 @@ int32_t net_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
     return link_failed;
   }
   NetLinkState &s = state(link);
+  // What came after the set-up but before the exchange's first byte cannot be its answer: a
+  // device server may pass on what it read from the device before the purge (ser2net does).
+  if (!s.sent_data) {
+    s.sent_data = true;
+    const int32_t early = pump(link);
+    if (early == link_failed) {
+      return link_failed;
+    }
+    if (early > 0) {
+      trace_link_note(link, std::to_string(early) + " Bytes vor dem Austausch verworfen");
+    }
+    s.data_at = s.data_count = 0;
+  }
   const auto deadline =
       LinkClock::now() +
       milliseconds(write_per_byte_ms * static_cast<int64_t>(count) + write_constant_ms);
@@ -402,9 +419,9 @@ std::optional<SerialLink> set_up_telnet(SerialLink &link, int32_t timeout_ms,
                       : std::string("der Server spricht kein Telnet (RFC 2217); ist es ein "
                                     "socket://-Port?"));
   }
+  // The settings go out together and are confirmed in one wait.
   out.count = 0;
   telnet_com_port_setup(s.telnet, out);
-  // The settings go out together and are confirmed in one wait.
   if (!send_all(link, out.bytes.data(), out.count) ||
       !wait_for_setup(link, timeout_ms, confirmations_over)) {
     return refuse_failed(link, error);
@@ -481,7 +498,7 @@ std::optional<SerialLink> open_net_link(const NetAddress &address, int32_t timeo
 #else
                   -1,
 #endif
-                  nullptr,  c.round_trip, {}, s};
+                  nullptr,  c.round_trip, device_server_hold_back, {}, s};
   return address.scheme == NetScheme::rfc2217 ? set_up_telnet(link, timeout_ms, error)
                                               : set_up_raw(link, timeout_ms, error);
 }

@@ -51,6 +51,10 @@ struct SerialLink {
   // How long bytes take beyond their line time to reach the device and its answer to come back:
   // 0 for a local port, the round trip for a port on a device server.
   LinkClock::duration latency;
+  // How long the link may hold received bytes back before it passes them on, so that a reply
+  // arriving in blocks looks quiet in between: 0 for a local port; a device server collects a
+  // block (ser2net 64 bytes, 67 ms at 9600 baud) or waits for a pause before it sends.
+  LinkClock::duration hold_back;
   // Why the line failed, in German, when the link knows more than that it failed; else empty.
   std::string failure;
   NetLinkState *net; // a network link's own state; null for a local port

@@ -125,7 +125,7 @@ std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *erro
     close_fd(fd);
     return std::nullopt;
   }
-  return SerialLink{&serial_ops, fd, nullptr, {}, {}, nullptr};
+  return SerialLink{&serial_ops, fd, nullptr, {}, {}, {}, nullptr};
 }
 
 int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {

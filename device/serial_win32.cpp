@@ -119,7 +119,7 @@ std::optional<SerialLink> open_link(const std::string &port, LinkOpenError *erro
     CloseHandle(h);
     return std::nullopt;
   }
-  return SerialLink{&serial_ops, h, nullptr, {}, {}, nullptr};
+  return SerialLink{&serial_ops, h, nullptr, {}, {}, {}, nullptr};
 }
 
 int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {

@@ -92,7 +92,10 @@ int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
                            Clock::time_point give_up) {
   while (got < receive_buffer_size && !readout_reply_complete(buffers.receive.data(), got)) {
     const int32_t left = ms_until(give_up);
-    const int32_t waiting = left == 0 ? 0 : wait_link(link, std::min(left, reply_gap_ms));
+    const int32_t gap =
+        reply_gap_ms +
+        static_cast<int32_t>(std::chrono::duration_cast<milliseconds>(link.hold_back).count());
+    const int32_t waiting = left == 0 ? 0 : wait_link(link, std::min(left, gap));
     const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
     if (more == link_failed) {
       return link_failed;

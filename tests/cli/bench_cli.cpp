@@ -1,9 +1,13 @@
 // zaft1-cli started as a process, as a script starts it, against simulators on pseudo-terminals:
-// programming three devices with one command beside programming one, and the time from the
-// process's start until the device receives its first byte.
+// programming three devices with one command beside programming one, the time from the
+// process's start until the device receives its first byte, and the same device through a
+// ser2net on loopback (RFC 2217) beside the pseudo-terminal itself.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "device/net_link.h"
 
 namespace {
 
@@ -91,6 +97,49 @@ Sim start_sim(const std::string &dir, int n) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return Sim{port, log, pid};
+}
+
+// A loopback port that nobody listens on just now.
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0;
+  close(fd);
+  return bound ? ntohs(a.sin_port) : -1;
+}
+
+struct Ser2net {
+  std::string port; // rfc2217://127.0.0.1:N
+  pid_t pid;
+};
+
+// ser2net in front of the device, its line at 19200 baud until the program sets it; ready once a
+// link opens through it.
+Ser2net start_ser2net(const std::string &dir, const std::string &device) {
+  const std::string config = dir + "/ser2net.yaml";
+  const int port = free_port();
+  std::ofstream(config) << "connection: &bench\n"
+                           "    accepter: telnet(rfc2217),tcp,127.0.0.1,"
+                        << port
+                        << "\n"
+                           "    connector: serialdev," +
+                               device + ",19200n81,local\n";
+  const Ser2net s{
+      "rfc2217://127.0.0.1:" + std::to_string(port),
+      spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/ser2net.pid"})};
+  for (int i = 0; i < 250; ++i) {
+    std::optional<SerialLink> link = open_any_link(s.port, 1000, nullptr);
+    if (link) {
+      close_link(*link);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return s;
 }
 
 } // namespace
@@ -232,6 +281,40 @@ int main() {
     std::printf("  MISSED: no trace of the first write\n");
     failed = true;
   }
+
+  // Through a device server: the connection's set-up (connect, negotiation, every setting
+  // confirmed) on its own, and the whole upload with its read-back against the pseudo-terminal.
+  const Ser2net server = start_ser2net(dir, sims[0].port);
+  std::vector<double> set_ups;
+  for (int r = 0; r < start_rounds; ++r) {
+    const auto t0 = Clock::now();
+    std::optional<SerialLink> link = open_any_link(server.port, default_net_timeout_ms, nullptr);
+    if (!link) {
+      std::printf("  MISSED: %s did not open\n", server.port.c_str());
+      failed = true;
+      break;
+    }
+    set_ups.push_back(ms_since(t0));
+    close_link(*link);
+  }
+  const auto [direct, direct_code] =
+      timed({ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port});
+  const auto [networked, networked_code] =
+      timed({ZAFT_CLI_PROGRAM, "program", file, "--port", server.port});
+  std::printf("through ser2net on loopback (RFC 2217), two 254-bit patterns, read back:\n");
+  if (!set_ups.empty()) {
+    std::printf("  connection set-up:          %7.1f ms (median of %d), least %.1f ms\n",
+                median(set_ups), start_rounds, *std::min_element(set_ups.begin(), set_ups.end()));
+  }
+  std::printf("  pseudo-terminal directly:   %7.1f ms wall (exit %d)\n", direct, direct_code);
+  std::printf("  rfc2217://:                 %7.1f ms wall (exit %d)\n", networked, networked_code);
+  std::printf("  ratio:                      %7.3f (goal: at most 1.1)\n", networked / direct);
+  if (direct_code != 0 || networked_code != 0 || networked / direct > 1.1) {
+    std::printf("  MISSED: the upload through the device server\n");
+    failed = true;
+  }
+  kill(server.pid, SIGTERM);
+  finish(server.pid);
 
   for (const Sim &s : sims) {
     kill(s.pid, SIGTERM);

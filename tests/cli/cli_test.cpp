@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -1157,6 +1160,23 @@ TEST_F(BadInput, IsRefusedWithAMessageNamingItAndNothingIsSent) {
       {{"read", "--port", p, "--retries=x"}, 64, {"--retries"}},
       {{"ports", "ok.bmu"}, 64, {"ports"}},
       {{"help", "frobnicate"}, 64, {"frobnicate"}},
+      // Network ports: a malformed address, and two that reach one port.
+      {{"read", "--port", "rfc2217://labor"}, 64, {"rfc2217://labor", "Portnummer"}},
+      {{"read", "--port", "rfc2217://labor:0"}, 64, {"1 bis 65535"}},
+      {{"read", "--port", "socket://labor:65536"}, 64, {"1 bis 65535"}},
+      {{"read", "--port", "telnet://labor:23"}, 64, {"telnet", "Schema"}},
+      {{"read", "--port", "rfc2217://labor:23/x"}, 64, {"/x"}},
+      {{"read", "--port", "rfc2217://::1:23"}, 64, {"eckige Klammern"}},
+      {{"read", "--port", "rfc2217://:23"}, 64, {"Rechnername"}},
+      {{"program", "ok.bmu", "--port", "rfc2217://127.0.0.1:2001", "--port",
+        "socket://localhost:2001"},
+       64,
+       {"dieselbe"}},
+      {{"find", "--port", "rfc2217://[::1]:2001", "--port", "rfc2217://[0:0::1]:2001"},
+       64,
+       {"dieselbe"}},
+      {{"read", "--port", p, "--net-timeout", "0"}, 64, {"--net-timeout"}},
+      {{"show", "ok.bmu", "--net-timeout", "100"}, 64, {"--net-timeout", "show"}},
       {{"help", "read", "show"}, 64, {"help"}},
   };
   const int entries = count_entries(folder.path);
@@ -1652,6 +1672,151 @@ TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
   for (int i = 1; i < 3; ++i) {
     EXPECT_EQ(line_faults(sims[i]), "") << sims[i].port;
   }
+}
+
+// Ports on a device server: the simulator behind a ser2net (tools/ser2net-run) whose line
+// starts at 19200 baud for the Telnet port, so that only the program's RFC 2217 settings make
+// it right (the fixture's line check shows that they did).
+class Network : public CliTest {
+protected:
+  DeviceServer server = device_server();
+  // A set-up whose record holds 0xFF bytes (every negative value), as the device must get it.
+  const std::string with_ff = replaced(
+      set_up_file,
+      {{"Dauer=1500", "Dauer=-1"}, {"Kanal1=20", "Kanal1=-256"}, {"Anzahl=7", "Anzahl=-1"}});
+  std::string frame_of(const std::string &file) {
+    const JsonRun shown_file = json_run({"show", file}, 0);
+    return shown_file.json["upload"]["frame"].text;
+  }
+};
+
+TEST_F(Network, ProgramReadVerifyAndFindOverBothKinds) {
+  put("ff.bmu", with_ff);
+  const std::string frame = frame_of("ff.bmu");
+  ASSERT_NE(frame.find("FFFF"), std::string::npos) << frame;
+  for (const std::string &port : {server.rfc2217, server.raw}) {
+    const size_t before = mark(sim);
+    const ProcessResult p = cli({"program", "ff.bmu", "--port", port});
+    EXPECT_EQ(p.exit_code, 0) << port << "\n" << shown(p);
+    EXPECT_EQ(p.out.rfind(port + ": Bitmuster wurden auf das " + geraet + " geladen", 0), 0u)
+        << shown(p);
+    EXPECT_NE(p.out.find("ckgelesen: gleich."), std::string::npos) << shown(p);
+    EXPECT_EQ(received_since(sim, before), frame + "CD") << port << ": byte for byte";
+
+    const ProcessResult r = cli({"read", "--port", port, "-o", "back.bmu"});
+    EXPECT_EQ(r.exit_code, 0) << port << "\n" << shown(r);
+    const ProcessResult v = cli({"verify", "back.bmu", "--port", port});
+    EXPECT_EQ(v.exit_code, 0) << port << "\n" << shown(v);
+    EXPECT_EQ(frame_of("back.bmu"), frame) << port << ": the 0xFF bytes came back as sent";
+
+    const JsonRun f = json_run({"find", "--port", port}, 0);
+    EXPECT_EQ(f.json["status"].text, "found") << shown(f.result);
+    ASSERT_EQ(f.json["devices"].items.size(), 1u);
+    EXPECT_EQ(f.json["devices"].items[0]["port"].text, port);
+  }
+}
+
+// A late reply of an earlier exchange is purged on the server (PURGE-DATA) or dropped as the
+// connection opens; it never answers the next exchange.
+TEST_F(Network, ALateReplyOfAnEarlierRunNeverCounts) {
+  put("set-up.bmu", set_up_file);
+  for (const std::string &port : {server.rfc2217, server.raw}) {
+    set_faults(sim, "late-once=900");
+    const ProcessResult first =
+        cli({"program", "set-up.bmu", "--port", port, "--retries", "0", "--no-verify"});
+    EXPECT_EQ(first.exit_code, 2) << port << "\n" << shown(first);
+    // The late reply lands on the line while nobody listens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const JsonRun second = json_run({"read", "--port", port, "--retries", "0"}, 2);
+    EXPECT_EQ(second.json["status"].text, "no_reply") << port << "\n" << shown(second.result);
+    set_faults(sim, "none");
+  }
+}
+
+// ser2net turns a second client away while one holds its device.
+TEST_F(Network, ASecondClientIsTurnedAwayAsBusy) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "completion-never");
+  ProcessResult holder{};
+  std::thread first([&] {
+    holder = cli({"program", "set-up.bmu", "--port", server.rfc2217, "--retries", "0"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const JsonRun busy = json_run({"read", "--port", server.rfc2217, "--retries", "0"}, 3);
+  first.join();
+  set_faults(sim, "none");
+  EXPECT_EQ(busy.json["status"].text, "port_busy") << shown(busy.result);
+  EXPECT_NE(busy.json["message"].text.find("Port already in use"), std::string::npos)
+      << shown(busy.result);
+  EXPECT_EQ(holder.exit_code, 2) << shown(holder);
+  EXPECT_EQ(cli({"read", "--port", server.rfc2217}).exit_code, 0) << "free again";
+}
+
+#ifndef _WIN32
+// The server going away in the middle of an exchange fails the line at once: the upload waits
+// for a completion mark that never comes, and would otherwise wait out its bound.
+TEST_F(Network, AServerThatStopsFailsTheLine) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "completion-never");
+  ProcessResult run{};
+  std::thread cut([&] {
+    run = cli({"program", "set-up.bmu", "--port", server.rfc2217, "--retries", "0", "--json"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto stopped = std::chrono::steady_clock::now();
+  kill(server.pid, SIGTERM);
+  cut.join();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count();
+  set_faults(sim, "none");
+  EXPECT_EQ(run.exit_code, 2) << shown(run);
+  const std::optional<Json> j = parse_json(run.out);
+  ASSERT_TRUE(j.has_value()) << shown(run);
+  EXPECT_EQ((*j)["status"].text, "line_failed") << shown(run);
+  EXPECT_NE((*j)["message"].text.find("Verbindung geschlossen"), std::string::npos) << shown(run);
+  std::printf("the run ended %.1f ms after ser2net was stopped\n", ms);
+}
+#endif
+
+// Telnet servers that misbehave (tests/net/telnet_peer.py): each is named, within the bound.
+using Peers = CliTest;
+
+TEST_F(Peers, EachMisbehaviourIsNamed) {
+  const struct {
+    const char *mode;
+    int code;
+    const char *status;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"endless-sb-later", 2, "line_failed", {"Unterverhandlung", "64 Bytes"}},
+      {"never-confirm", 3, "port_not_opened", {"Baudrate nicht best\xC3\xA4tigt", "500 ms"}},
+      {"refuse-com-port", 3, "port_not_opened", {"COM-PORT-OPTION"}},
+      {"refuse-binary", 3, "port_not_opened", {"BINARY"}},
+      {"wrong-baud", 3, "port_not_opened", {"19200 Baud statt 9600"}},
+      {"endless-sb", 3, "port_not_opened", {"Unterverhandlung", "64 Bytes"}},
+      {"close-at-once", 3, "port_not_opened", {"vor dem Austausch geschlossen"}},
+      {"busy", 3, "port_busy", {"Port already in use"}},
+      {"not-telnet", 3, "port_not_opened", {"kein Telnet"}},
+      {"silent", 3, "port_not_opened", {"Telnet-Verhandlung nicht", "500 ms"}},
+      // A server that would echo must not be let: no reply, not the frame taken for one.
+      {"offer-echo", 2, "no_reply", {"keine Antwort"}},
+      {"good", 2, "no_reply", {"keine Antwort"}},
+  };
+  const char *dir = std::getenv("ZAFT_PEER_DIR");
+  ASSERT_NE(dir, nullptr) << "run through tests/net/telnet_peer.py --dir";
+  for (const auto &c : cases) {
+    const std::string port = telnet_peer(c.mode);
+    const JsonRun r =
+        json_run({"read", "--port", port, "--net-timeout", "500", "--retries", "0"}, c.code);
+    const std::string context = std::string(c.mode) + "\n" + shown(r.result);
+    EXPECT_EQ(r.json["status"].text, c.status) << context;
+    for (const std::string &name : c.named) {
+      EXPECT_NE(r.json["message"].text.find(name), std::string::npos) << name << ": " << context;
+    }
+  }
+  const std::string echo_log = read_bytes(local_path(std::string(dir) + "/offer-echo.log"));
+  EXPECT_NE(echo_log.find("client DONT ECHO"), std::string::npos) << echo_log;
+  EXPECT_EQ(echo_log.find("client DO ECHO"), std::string::npos) << echo_log;
 }
 
 } // namespace

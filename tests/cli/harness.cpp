@@ -57,3 +57,16 @@ void set_faults(const Simulator &sim, const std::string &faults) {
 std::string received(const Simulator &sim) { return read_bytes(sim.log); }
 
 std::string line_faults(const Simulator &sim) { return read_bytes(sim.line_log); }
+
+DeviceServer device_server() {
+  return DeviceServer{setting("ZAFT_NET_RFC2217"), setting("ZAFT_NET_RAW"),
+                      std::atoi(setting("ZAFT_SER2NET_PID").c_str())};
+}
+
+std::string telnet_peer(const std::string &mode) {
+  std::string name = "ZAFT_PEER_";
+  for (char c : mode) {
+    name += c == '-' ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return setting(name);
+}

@@ -45,3 +45,14 @@ void set_faults(const Simulator &sim, const std::string &faults);
 std::string received(const Simulator &sim);
 // Its findings about wrongly set line settings, one line each.
 std::string line_faults(const Simulator &sim);
+
+// The ser2net that tools/ser2net-run started in front of the test's simulator: its ports as the
+// command line takes them, and its process id (for a test that stops it).
+struct DeviceServer {
+  std::string rfc2217; // rfc2217://127.0.0.1:PORT
+  std::string raw;     // socket://127.0.0.1:PORT
+  int pid;
+};
+DeviceServer device_server();
+// The port of the misbehaving Telnet server that tests/net/telnet_peer.py runs for the mode.
+std::string telnet_peer(const std::string &mode);
