@@ -20,6 +20,8 @@
 #   wrong-baud       good, but confirms every SET-BAUDRATE with 19200
 #   endless-sb       once COM-PORT-OPTION is agreed, opens a subnegotiation that never ends
 #   endless-sb-later good until the first data byte (the exchange has begun), then as endless-sb
+#   line-error       good, and reports a framing error of the line (NOTIFY-LINESTATE) on the
+#                    first data byte
 #   close-at-once    closes each connection at once
 #   busy             sends "Port already in use" and closes, as ser2net does for a second client
 #   not-telnet       sends "hello\r\n" every 100 ms and no Telnet command at all
@@ -42,7 +44,7 @@ VERBS = {WILL: "WILL", WONT: "WONT", DO: "DO", DONT: "DONT"}
 OPTIONS = {BINARY: "BINARY", ECHO: "ECHO", SGA: "SGA", COM_PORT: "COM-PORT-OPTION"}
 
 MODES = ["good", "never-confirm", "refuse-com-port", "refuse-binary", "offer-echo", "wrong-baud",
-         "endless-sb", "endless-sb-later", "close-at-once", "busy", "not-telnet", "silent"]
+         "endless-sb", "endless-sb-later", "line-error", "close-at-once", "busy", "not-telnet", "silent"]
 # Modes that answer nothing at all, whatever the client sends.
 MUTE = {"not-telnet", "silent"}
 
@@ -74,7 +76,7 @@ def new_connection(mode, number, out_dir):
         "will": AGREE_WILL - refuse_will, "do": AGREE_DO - refuse_do,
         "them": set(), "us": set(),  # options switched on, the client's and ours
         "offered": set(),            # our WILLs still unanswered
-        "out": bytearray(), "streaming": False,
+        "out": bytearray(), "streaming": False, "reported": False,
     }
 
 
@@ -143,6 +145,10 @@ def subnegotiate(c, payload):
 
 
 def data_byte(c, byte):
+    if c["mode"] == "line-error" and not c["reported"]:
+        c["reported"] = True
+        note(c, "server SB NOTIFY-LINESTATE framing error")
+        c["out"] += bytes([IAC, SB, COM_PORT, 6 + SERVER_OFFSET, 0x08, IAC, SE])
     if c["mode"] == "endless-sb-later" and not c["streaming"]:
         note(c, "server SB COM-PORT-OPTION after the first data byte, never ended")
         c["out"] += bytes([IAC, SB, COM_PORT])
