@@ -402,12 +402,14 @@ std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
 
 void command_find(const Options &o, RunReport &r) {
   std::vector<std::string> ports;
-  std::vector<std::string> identities;
+  std::vector<std::vector<std::string>> identities;
   for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
     // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
     const std::string port = o.ports.empty() ? port_in_listing(line) : line;
-    const std::string identity = any_port_identity(port);
-    if (std::find(identities.begin(), identities.end(), identity) == identities.end()) {
+    const std::vector<std::string> identity = any_port_identities(port);
+    if (std::none_of(
+            identities.begin(), identities.end(),
+            [&](const std::vector<std::string> &seen) { return same_port(seen, identity); })) {
       identities.push_back(identity);
       ports.push_back(port);
     }

@@ -41,13 +41,13 @@ bool ports_distinct(const Options &o, std::string &error) {
       return false;
     }
   }
-  std::vector<std::string> identities;
+  std::vector<std::vector<std::string>> identities;
   for (const std::string &port : o.ports) {
-    identities.push_back(any_port_identity(port));
+    identities.push_back(any_port_identities(port));
   }
   for (size_t i = 0; i < o.ports.size(); ++i) {
     for (size_t k = 0; k < i; ++k) {
-      if (identities[k] == identities[i]) {
+      if (same_port(identities[k], identities[i])) {
         error = o.ports[k] == o.ports[i]
                     ? "Schnittstelle " + shown(o.ports[i]) + " zweimal bei --port angegeben"
                     : "--port " + shown(o.ports[k]) + " und --port " + shown(o.ports[i]) +

@@ -519,16 +519,31 @@ std::optional<SerialLink> open_any_link(const std::string &port, int32_t timeout
   return open_net_link(*address, timeout_ms, error);
 }
 
-std::string any_port_identity(const std::string &port) {
+std::vector<std::string> any_port_identities(const std::string &port) {
   if (!looks_like_net_port(port)) {
-    return port_identity(port);
+    return {port_identity(port)};
   }
   std::string why;
   const std::optional<NetAddress> address = parse_net_port(port, why);
   if (!address) {
-    return "net:" + port;
+    return {"net:" + port};
   }
-  const std::string numeric = net_numeric_host(*address);
-  return "net:" + (numeric.empty() ? lower(address->host) : numeric) + ":" +
-         std::to_string(address->port);
+  const std::string at = ":" + std::to_string(address->port);
+  std::vector<std::string> identities;
+  for (const std::string &host : net_numeric_hosts(*address)) {
+    identities.push_back("net:" + host + at);
+  }
+  if (identities.empty()) {
+    identities.push_back("net:" + lower(address->host) + at);
+  }
+  return identities;
+}
+
+bool same_port(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+  for (const std::string &x : a) {
+    if (std::find(b.begin(), b.end(), x) != b.end()) {
+      return true;
+    }
+  }
+  return false;
 }

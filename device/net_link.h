@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/net_address.h"
 #include "device/serial.h"
@@ -26,6 +27,8 @@ std::optional<SerialLink> open_any_link(const std::string &port, int32_t timeout
                                         LinkOpenError *error);
 inline constexpr LinkOpener any_port_opener{open_any_link, default_net_timeout_ms};
 
-// port_identity for both kinds: two network names are one port when they reach the same
-// address and port (a name and its address, either scheme).
-std::string any_port_identity(const std::string &port);
+// port_identity for both kinds, as a list: two names are one port when their lists share an
+// entry. A network name has one for each address its host resolves to, so that a name and any
+// of its addresses (localhost and 127.0.0.1, either scheme) are one port.
+std::vector<std::string> any_port_identities(const std::string &port);
+bool same_port(const std::vector<std::string> &a, const std::vector<std::string> &b);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/net_address.h"
 #include "device/serial.h"
@@ -49,6 +50,6 @@ int32_t net_wait_readable(NetSocket socket, int32_t timeout_ms);
 void net_sleep(int32_t ms);
 void net_close(NetSocket socket);
 
-// The first address that the host resolves to, as digits ("127.0.0.1", "::1"), or "" when it
-// does not resolve.
-std::string net_numeric_host(const NetAddress &address);
+// Every address that the host resolves to, as digits ("127.0.0.1", "::1"); none when it does
+// not resolve.
+std::vector<std::string> net_numeric_hosts(const NetAddress &address);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -174,15 +175,19 @@ void net_close(NetSocket socket) {
   }
 }
 
-std::string net_numeric_host(const NetAddress &address) {
+std::vector<std::string> net_numeric_hosts(const NetAddress &address) {
+  std::vector<std::string> hosts;
   int result = 0;
   addrinfo *list = resolve(address, 0, result);
-  if (list == nullptr) {
-    return std::string();
+  for (const addrinfo *a = list; a != nullptr; a = a->ai_next) {
+    char host[NI_MAXHOST] = {};
+    if (getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) ==
+        0) {
+      hosts.push_back(host);
+    }
   }
-  char host[NI_MAXHOST] = {};
-  const bool named = getnameinfo(list->ai_addr, list->ai_addrlen, host, sizeof host, nullptr, 0,
-                                 NI_NUMERICHOST) == 0;
-  freeaddrinfo(list);
-  return named ? host : std::string();
+  if (list != nullptr) {
+    freeaddrinfo(list);
+  }
+  return hosts;
 }

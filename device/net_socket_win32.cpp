@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -199,21 +200,23 @@ void net_close(NetSocket socket) {
   }
 }
 
-std::string net_numeric_host(const NetAddress &address) {
+std::vector<std::string> net_numeric_hosts(const NetAddress &address) {
+  std::vector<std::string> hosts;
   if (!start_winsock()) {
-    return std::string();
+    return hosts;
   }
   int result = 0;
   addrinfo *list = resolve(address, 0, result);
-  std::string text;
-  if (list != nullptr) {
+  for (const addrinfo *a = list; a != nullptr; a = a->ai_next) {
     char host[NI_MAXHOST] = {};
-    if (getnameinfo(list->ai_addr, static_cast<socklen_t>(list->ai_addrlen), host, sizeof host,
-                    nullptr, 0, NI_NUMERICHOST) == 0) {
-      text = host;
+    if (getnameinfo(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), host, sizeof host, nullptr,
+                    0, NI_NUMERICHOST) == 0) {
+      hosts.push_back(host);
     }
+  }
+  if (list != nullptr) {
     freeaddrinfo(list);
   }
   WSACleanup();
-  return text;
+  return hosts;
 }
