@@ -519,6 +519,20 @@ std::optional<SerialLink> open_any_link(const std::string &port, int32_t timeout
   return open_net_link(*address, timeout_ms, error);
 }
 
+namespace {
+
+// "net:HOST:PORT", put together piece by piece: GCC 12 warns wrongly of an overlap for a literal
+// before a temporary string.
+std::string net_identity(const std::string &host, uint16_t port) {
+  std::string identity = "net:";
+  identity += host;
+  identity += ':';
+  identity += std::to_string(port);
+  return identity;
+}
+
+} // namespace
+
 std::vector<std::string> any_port_identities(const std::string &port) {
   if (!looks_like_net_port(port)) {
     return {port_identity(port)};
@@ -526,15 +540,14 @@ std::vector<std::string> any_port_identities(const std::string &port) {
   std::string why;
   const std::optional<NetAddress> address = parse_net_port(port, why);
   if (!address) {
-    return {"net:" + port};
+    return {net_identity(port, 0)};
   }
-  const std::string at = ":" + std::to_string(address->port);
   std::vector<std::string> identities;
   for (const std::string &host : net_numeric_hosts(*address)) {
-    identities.push_back("net:" + host + at);
+    identities.push_back(net_identity(host, address->port));
   }
   if (identities.empty()) {
-    identities.push_back("net:" + lower(address->host) + at);
+    identities.push_back(net_identity(lower(address->host), address->port));
   }
   return identities;
 }
