@@ -1,7 +1,6 @@
 #include "device/net_socket.h"
+#include "device/net_socket_system.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,13 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-using std::chrono::milliseconds;
 
 int fd_of(NetSocket socket) { return static_cast<int>(socket.handle); }
 
@@ -34,9 +29,18 @@ int32_t poll_for(int fd, short events, int32_t timeout_ms) {
   return r > 0 ? 1 : 0;
 }
 
-std::string system_reason(int code) { return std::strerror(code); }
+} // namespace
 
-NetConnectFailure failure_of(int code) {
+bool net_system_start() { return true; }
+void net_system_stop() {}
+int net_lookup_flags() { return AI_ADDRCONFIG; }
+bool net_host_unknown(int lookup_result) {
+  return lookup_result == EAI_NONAME || lookup_result == EAI_NODATA;
+}
+std::string net_lookup_reason(int lookup_result) { return gai_strerror(lookup_result); }
+int net_timed_out_code() { return ETIMEDOUT; }
+
+NetConnectFailure net_failure_of(int code) {
   switch (code) {
   case ECONNREFUSED:
     return NetConnectFailure::refused;
@@ -47,8 +51,9 @@ NetConnectFailure failure_of(int code) {
   }
 }
 
-// One address within the deadline: the connected socket, or -1 with the error in code.
-int connect_one(const addrinfo &a, LinkClock::time_point deadline, int &code) {
+std::string net_reason_of(int code) { return std::strerror(code); }
+
+intptr_t net_connect_one(const addrinfo &a, LinkClock::time_point deadline, int &code) {
   const int fd = socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
   if (fd < 0) {
     code = errno;
@@ -75,72 +80,17 @@ int connect_one(const addrinfo &a, LinkClock::time_point deadline, int &code) {
   return -1;
 }
 
-addrinfo *resolve(const NetAddress &address, int flags, int &result) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = flags;
-  addrinfo *list = nullptr;
-  result = getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &list);
-  return result == 0 ? list : nullptr;
+int32_t net_send_some(NetSocket socket, const uint8_t *bytes, int32_t count) {
+  // MSG_NOSIGNAL: a connection the server closed gives EPIPE, not a signal that ends us.
+  const ssize_t n = send(fd_of(socket), bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
+  if (n >= 0) {
+    return static_cast<int32_t>(n);
+  }
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : link_failed;
 }
 
-} // namespace
-
-NetConnection net_connect(const NetAddress &address, int32_t timeout_ms) {
-  NetConnection c{NetConnectFailure::none, NetSocket{-1}, {}, {}};
-  const auto began = LinkClock::now();
-  const auto deadline = began + milliseconds(timeout_ms);
-  int result = 0;
-  addrinfo *list = resolve(address, AI_ADDRCONFIG, result);
-  if (list == nullptr) {
-    c.failure = result == EAI_NONAME || result == EAI_NODATA ? NetConnectFailure::no_such_host
-                                                             : NetConnectFailure::other;
-    c.reason = gai_strerror(result);
-    return c;
-  }
-  int code = ETIMEDOUT;
-  for (const addrinfo *a = list; a != nullptr && c.socket.handle < 0; a = a->ai_next) {
-    const auto tried = LinkClock::now();
-    const int fd = connect_one(*a, deadline, code);
-    if (fd >= 0) {
-      c.socket.handle = fd;
-      c.round_trip = LinkClock::now() - tried;
-    } else if (ms_until(deadline) == 0) {
-      break;
-    }
-  }
-  freeaddrinfo(list);
-  if (c.socket.handle < 0) {
-    c.failure = failure_of(code);
-    c.reason = system_reason(code);
-  }
-  return c;
-}
-
-int32_t net_send(NetSocket socket, const uint8_t *bytes, int32_t count, int32_t timeout_ms) {
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
-  int32_t done = 0;
-  while (done < count) {
-    // MSG_NOSIGNAL: a connection the server closed gives EPIPE, not a signal that ends us.
-    const ssize_t n =
-        send(fd_of(socket), bytes + done, static_cast<size_t>(count - done), MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<int32_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return link_failed;
-    }
-    const int32_t ready = poll_for(fd_of(socket), POLLOUT, ms_until(deadline));
-    if (ready == link_failed) {
-      return link_failed;
-    }
-    if (ready == 0) {
-      break;
-    }
-  }
-  return done;
+int32_t net_wait_writable(NetSocket socket, int32_t timeout_ms) {
+  return poll_for(fd_of(socket), POLLOUT, timeout_ms > 0 ? timeout_ms : 0);
 }
 
 int32_t net_receive(NetSocket socket, uint8_t *buffer, int32_t count) {
@@ -173,21 +123,4 @@ void net_close(NetSocket socket) {
   if (socket.handle >= 0) {
     close(fd_of(socket));
   }
-}
-
-std::vector<std::string> net_numeric_hosts(const NetAddress &address) {
-  std::vector<std::string> hosts;
-  int result = 0;
-  addrinfo *list = resolve(address, 0, result);
-  for (const addrinfo *a = list; a != nullptr; a = a->ai_next) {
-    char host[NI_MAXHOST] = {};
-    if (getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) ==
-        0) {
-      hosts.push_back(host);
-    }
-  }
-  if (list != nullptr) {
-    freeaddrinfo(list);
-  }
-  return hosts;
 }

@@ -1,0 +1,112 @@
+// The connection's portable part: the lookup of a name, one address after the other within
+// the bound, and sending within a time-out. getaddrinfo and its kin are the same calls on both
+// systems; only their header differs.
+#include "device/net_socket.h"
+#include "device/net_socket_system.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
+#include <chrono>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+addrinfo *resolve(const NetAddress &address, int flags, int &result) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  addrinfo *list = nullptr;
+  result = getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &list);
+  return result == 0 ? list : nullptr;
+}
+
+} // namespace
+
+NetConnection net_connect(const NetAddress &address, int32_t timeout_ms) {
+  NetConnection c{NetConnectFailure::none, NetSocket{-1}, {}, {}};
+  if (!net_system_start()) {
+    c.failure = NetConnectFailure::other;
+    c.reason = "das System startet keine Netzverbindungen";
+    return c;
+  }
+  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
+  int result = 0;
+  addrinfo *list = resolve(address, net_lookup_flags(), result);
+  if (list == nullptr) {
+    c.failure =
+        net_host_unknown(result) ? NetConnectFailure::no_such_host : NetConnectFailure::other;
+    c.reason = net_lookup_reason(result);
+    net_system_stop();
+    return c;
+  }
+  int code = net_timed_out_code();
+  for (const addrinfo *a = list; a != nullptr && c.socket.handle < 0; a = a->ai_next) {
+    const auto tried = LinkClock::now();
+    const intptr_t s = net_connect_one(*a, deadline, code);
+    if (s >= 0) {
+      c.socket.handle = s;
+      c.round_trip = LinkClock::now() - tried;
+    } else if (ms_until(deadline) == 0) {
+      break;
+    }
+  }
+  freeaddrinfo(list);
+  if (c.socket.handle < 0) {
+    c.failure = net_failure_of(code);
+    c.reason = net_reason_of(code);
+    net_system_stop();
+  }
+  return c;
+}
+
+int32_t net_send(NetSocket socket, const uint8_t *bytes, int32_t count, int32_t timeout_ms) {
+  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
+  int32_t done = 0;
+  while (done < count) {
+    const int32_t n = net_send_some(socket, bytes + done, count - done);
+    if (n == link_failed) {
+      return link_failed;
+    }
+    if (n > 0) {
+      done += n;
+      continue;
+    }
+    const int32_t ready = net_wait_writable(socket, ms_until(deadline));
+    if (ready == link_failed) {
+      return link_failed;
+    }
+    if (ready == 0) {
+      break;
+    }
+  }
+  return done;
+}
+
+std::vector<std::string> net_numeric_hosts(const NetAddress &address) {
+  std::vector<std::string> hosts;
+  if (!net_system_start()) {
+    return hosts;
+  }
+  int result = 0;
+  addrinfo *list = resolve(address, 0, result);
+  for (const addrinfo *a = list; a != nullptr; a = a->ai_next) {
+    char host[NI_MAXHOST] = {};
+    if (getnameinfo(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), host, sizeof host, nullptr,
+                    0, NI_NUMERICHOST) == 0) {
+      hosts.push_back(host);
+    }
+  }
+  if (list != nullptr) {
+    freeaddrinfo(list);
+  }
+  net_system_stop();
+  return hosts;
+}
