@@ -324,6 +324,8 @@ int main() {
   unlink(file.c_str());
   unlink(small.c_str());
   unlink(err.c_str());
+  unlink((dir + "/ser2net.yaml").c_str());
+  unlink((dir + "/ser2net.pid").c_str());
   rmdir(dir.c_str());
   return failed ? 1 : 0;
 }
