@@ -39,6 +39,28 @@ void trace_link_note(SerialLink &link, const std::string &text) {
                    static_cast<int32_t>(text.size()));
 }
 
+LinkClock::time_point write_deadline(int32_t count) {
+  using namespace link_timeout;
+  return LinkClock::now() +
+         std::chrono::milliseconds(write_per_byte_ms * static_cast<int64_t>(count) +
+                                   write_constant_ms);
+}
+
+LinkClock::time_point read_deadline(int32_t count) {
+  using namespace link_timeout;
+  return LinkClock::now() + std::chrono::milliseconds(
+                                read_per_byte_ms * static_cast<int64_t>(count) + read_constant_ms);
+}
+
+int32_t read_wait_ms(LinkClock::time_point deadline, int32_t got) {
+  const int32_t left = ms_until(deadline);
+  return got > 0 ? std::min(left, link_timeout::read_interval_ms) : left;
+}
+
+LinkClock::time_point deadline_in(int32_t ms) {
+  return LinkClock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+}
+
 int32_t ms_until(LinkClock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LinkClock::now()).count();

@@ -1,5 +1,7 @@
 #include "device/net_address.h"
 
+#include "core/text.h"
+
 namespace {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -15,15 +17,6 @@ size_t scheme_length(const std::string &name) {
     ++i;
   }
   return i > 0 && name.compare(i, 3, "://") == 0 ? i : 0;
-}
-
-std::string lower(std::string text) {
-  for (char &c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
 }
 
 // A host name or IPv4 address: letters, digits, "-", "_" and ".".
@@ -65,7 +58,7 @@ std::optional<NetAddress> parse_net_port(const std::string &name, std::string &e
     return fail(error, "keine Netzwerkadresse (rfc2217://RECHNER:PORT oder socket://RECHNER:PORT)");
   }
   NetAddress address{NetScheme::raw, "", 0};
-  const std::string scheme = lower(name.substr(0, length));
+  const std::string scheme = text_lower(name.substr(0, length));
   if (scheme == "rfc2217") {
     address.scheme = NetScheme::rfc2217;
   } else if (scheme != "socket") {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/text.h"
 #include "device/net_socket.h"
 #include "device/telnet.h"
 
@@ -204,9 +205,7 @@ int32_t net_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
     }
     s.data_at = s.data_count = 0;
   }
-  const auto deadline =
-      LinkClock::now() +
-      milliseconds(write_per_byte_ms * static_cast<int64_t>(count) + write_constant_ms);
+  const auto deadline = write_deadline(count);
   int32_t done = 0;
   while (done < count) {
     // Each 0xFF goes out doubled on a Telnet connection, so that it is data, not a command.
@@ -238,7 +237,7 @@ int32_t net_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
 int32_t net_bytes_waiting(SerialLink &link) { return pump(link); }
 
 int32_t net_wait(SerialLink &link, int32_t timeout_ms) {
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  const auto deadline = deadline_in(timeout_ms);
   for (;;) {
     const int32_t waiting = pump(link);
     if (waiting != 0) {
@@ -256,9 +255,7 @@ int32_t net_wait(SerialLink &link, int32_t timeout_ms) {
 
 int32_t net_read(SerialLink &link, uint8_t *buffer, int32_t count) {
   NetLinkState &s = state(link);
-  const auto deadline =
-      LinkClock::now() +
-      milliseconds(read_per_byte_ms * static_cast<int64_t>(count) + read_constant_ms);
+  const auto deadline = read_deadline(count);
   int32_t got = 0;
   while (got < count) {
     const int32_t waiting = pump(link);
@@ -269,10 +266,7 @@ int32_t net_read(SerialLink &link, uint8_t *buffer, int32_t count) {
     std::memcpy(buffer + got, s.data.data() + s.data_at, static_cast<size_t>(n));
     s.data_at += n;
     got += n;
-    int32_t left = ms_until(deadline);
-    if (got > 0 && left > read_interval_ms) {
-      left = read_interval_ms;
-    }
+    const int32_t left = read_wait_ms(deadline, got);
     if (got == count || left == 0) {
       break;
     }
@@ -286,7 +280,7 @@ int32_t net_read(SerialLink &link, uint8_t *buffer, int32_t count) {
 
 bool net_pause(SerialLink &link, int32_t timeout_ms) {
   // What arrives meanwhile is taken in, not read: a closed connection ends the pause at once.
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  const auto deadline = deadline_in(timeout_ms);
   for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
     if (!wait_and_pump(link, left)) {
       return false;
@@ -311,13 +305,6 @@ std::string host_and_port(const NetAddress &a) {
          std::to_string(a.port);
 }
 
-std::string lower(std::string text) {
-  for (char &c : text) {
-    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return text;
-}
-
 std::optional<SerialLink> refuse(SerialLink &link, LinkOpenError *error, const std::string &why,
                                  bool busy = false) {
   if (error != nullptr) {
@@ -333,7 +320,7 @@ std::optional<SerialLink> refuse_failed(SerialLink &link, LinkOpenError *error) 
   const std::string said = state(link).dropped;
   const size_t end = said.find_last_not_of(' ');
   const std::string text = end == std::string::npos ? std::string() : said.substr(0, end + 1);
-  if (lower(text).find("in use") != std::string::npos) {
+  if (text_lower(text).find("in use") != std::string::npos) {
     return refuse(link, error, "der Server meldet \"" + text + "\"", true);
   }
   if (!state(link).closed) {
@@ -347,7 +334,7 @@ std::optional<SerialLink> refuse_failed(SerialLink &link, LinkOpenError *error) 
 // Waits, taking in and answering what comes, until done says the set-up has got as far as it
 // waits for or the time is up; false when the connection failed meanwhile.
 bool wait_for_setup(SerialLink &link, int32_t timeout_ms, bool (*done)(const TelnetSession &)) {
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
+  const auto deadline = deadline_in(timeout_ms);
   if (pump(link) == link_failed) {
     return false;
   }
@@ -443,7 +430,7 @@ std::optional<SerialLink> set_up_telnet(SerialLink &link, int32_t timeout_ms,
 std::optional<SerialLink> set_up_raw(SerialLink &link, int32_t timeout_ms, LinkOpenError *error) {
   NetLinkState &s = state(link);
   const int32_t quiet_ms = static_cast<int32_t>(greeting_wait(link).count());
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
+  const auto deadline = deadline_in(timeout_ms);
   for (;;) {
     const int32_t waiting = pump(link);
     if (waiting == link_failed) {
@@ -547,7 +534,7 @@ std::vector<std::string> any_port_identities(const std::string &port) {
     identities.push_back(net_identity(host, address->port));
   }
   if (identities.empty()) {
-    identities.push_back(net_identity(lower(address->host), address->port));
+    identities.push_back(net_identity(text_lower(address->host), address->port));
   }
   return identities;
 }

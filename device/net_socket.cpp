@@ -16,8 +16,6 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-
 addrinfo *resolve(const NetAddress &address, int flags, int &result) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -37,7 +35,7 @@ NetConnection net_connect(const NetAddress &address, int32_t timeout_ms) {
     c.reason = "das System startet keine Netzverbindungen";
     return c;
   }
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
+  const auto deadline = deadline_in(timeout_ms);
   int result = 0;
   addrinfo *list = resolve(address, net_lookup_flags(), result);
   if (list == nullptr) {
@@ -68,7 +66,7 @@ NetConnection net_connect(const NetAddress &address, int32_t timeout_ms) {
 }
 
 int32_t net_send(NetSocket socket, const uint8_t *bytes, int32_t count, int32_t timeout_ms) {
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms);
+  const auto deadline = deadline_in(timeout_ms);
   int32_t done = 0;
   while (done < count) {
     const int32_t n = net_send_some(socket, bytes + done, count - done);

@@ -26,6 +26,8 @@ struct LinkClock {
 };
 // Whole milliseconds from now until the deadline, 0 once it has passed.
 int32_t ms_until(LinkClock::time_point deadline);
+// The deadline ms milliseconds from now (now itself for ms of 0 or less).
+LinkClock::time_point deadline_in(int32_t ms);
 // How long count bytes take on the line: ten bit times each at 9600 baud.
 LinkClock::duration line_time(int32_t count);
 
@@ -74,6 +76,13 @@ inline constexpr int32_t read_constant_ms = 100;
 inline constexpr int32_t write_per_byte_ms = 2;
 inline constexpr int32_t write_constant_ms = 1000;
 } // namespace link_timeout
+
+// When a write, or a read, of count bytes begun now gives up by those time-outs.
+LinkClock::time_point write_deadline(int32_t count);
+LinkClock::time_point read_deadline(int32_t count);
+// How long a read with got bytes so far waits for more: until its deadline, and no longer than
+// the interval between two bytes once one has come.
+int32_t read_wait_ms(LinkClock::time_point deadline, int32_t got);
 
 // Why a port did not open: whether another program holds it, the system's error code (errno,
 // or Windows' GetLastError) and its reason in the system's words; code 0 when the reason is the

@@ -14,13 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
-
-using std::chrono::milliseconds;
-
-using namespace link_timeout;
 
 // "COMn" in any letter case names the n-th serial port, /dev/ttyS(n-1); a name with a "/" is a
 // path; anything else names no port.
@@ -132,9 +127,7 @@ int32_t serial_write(SerialLink &link, const uint8_t *bytes, int32_t count) {
   if (count <= 0) {
     return 0;
   }
-  const auto deadline =
-      LinkClock::now() +
-      milliseconds(write_per_byte_ms * static_cast<int64_t>(count) + write_constant_ms);
+  const auto deadline = write_deadline(count);
   int32_t done = 0;
   int32_t result = 0;
   while (done < count) {
@@ -178,7 +171,7 @@ int32_t serial_bytes_waiting(SerialLink &link) {
 }
 
 int32_t serial_wait(SerialLink &link, int32_t timeout_ms) {
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  const auto deadline = deadline_in(timeout_ms);
   for (;;) {
     const int32_t waiting = serial_bytes_waiting(link);
     if (waiting != 0) {
@@ -204,9 +197,7 @@ int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count) {
   if (count <= 0) {
     return 0;
   }
-  const auto deadline =
-      LinkClock::now() +
-      milliseconds(read_per_byte_ms * static_cast<int64_t>(count) + read_constant_ms);
+  const auto deadline = read_deadline(count);
   int32_t got = 0;
   while (got < count) {
     const ssize_t n = read(link.fd, buffer + got, static_cast<size_t>(count - got));
@@ -218,11 +209,7 @@ int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count) {
       return link_failed;
     }
     // A raw terminal reads 0 both when nothing waits and after a hang-up; poll tells them apart.
-    int32_t timeout = ms_until(deadline);
-    if (got > 0 && timeout > read_interval_ms) {
-      timeout = read_interval_ms;
-    }
-    const int32_t ready = poll_link(link.fd, POLLIN, timeout);
+    const int32_t ready = poll_link(link.fd, POLLIN, read_wait_ms(deadline, got));
     if (ready == link_failed) {
       return link_failed;
     }
@@ -236,7 +223,7 @@ int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count) {
 
 bool serial_pause(SerialLink &link, int32_t timeout_ms) {
   // Asking for no event, poll wakes only for a hang-up or an error of the line.
-  const auto deadline = LinkClock::now() + milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  const auto deadline = deadline_in(timeout_ms);
   for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
     if (poll_link(link.fd, 0, left) == link_failed) {
       return false;

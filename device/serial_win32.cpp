@@ -147,8 +147,7 @@ int32_t serial_bytes_waiting(SerialLink &link) {
 int32_t serial_wait(SerialLink &link, int32_t timeout_ms) {
   // A synchronous handle offers no wait for received bytes with a time limit (WaitCommEvent
   // would block without one), so the queue is asked every millisecond.
-  const auto deadline =
-      LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  const auto deadline = deadline_in(timeout_ms);
   int32_t waiting = serial_bytes_waiting(link);
   if (waiting != 0 || timeout_ms <= 0) {
     return waiting;
@@ -185,8 +184,7 @@ int32_t serial_read(SerialLink &link, uint8_t *buffer, int32_t count) {
 
 bool serial_pause(SerialLink &link, int32_t timeout_ms) {
   // The line is looked at between slices of the pause; no finer timer period is needed.
-  const auto deadline =
-      LinkClock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  const auto deadline = deadline_in(timeout_ms);
   for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
     Sleep(static_cast<DWORD>(left) < pause_slice_ms ? static_cast<DWORD>(left) : pause_slice_ms);
     if (serial_bytes_waiting(link) == link_failed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <optional>
 
 #include "core/text.h"
@@ -86,28 +87,6 @@ TransferStatus wait_for_completion(SerialLink &link, WorkBuffers &buffers, std::
   }
 }
 
-// Reads on into the receive buffer while a begun reply is incomplete and still coming. Gives
-// the number of bytes received in all, or link_failed.
-int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
-                           Clock::time_point give_up) {
-  while (got < receive_buffer_size && !readout_reply_complete(buffers.receive.data(), got)) {
-    const int32_t left = ms_until(give_up);
-    const int32_t gap =
-        reply_gap_ms +
-        static_cast<int32_t>(std::chrono::duration_cast<milliseconds>(link.hold_back).count());
-    const int32_t waiting = left == 0 ? 0 : wait_link(link, std::min(left, gap));
-    const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
-    if (more == link_failed) {
-      return link_failed;
-    }
-    if (more == 0) {
-      break;
-    }
-    got += more;
-  }
-  return got;
-}
-
 // Whether the bytes received so far settle the reply that an exchange waits for, so that a
 // caller waiting on answers need not wait out the pause; checksum is the one computed.
 using ReplySettled = bool (*)(const WorkBuffers &buffers, int32_t got, int32_t checksum);
@@ -124,6 +103,26 @@ bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
   return readout_reply_complete(buffers.receive.data(), got);
 }
 
+// Reads into the receive buffer from got on until the bytes settle the reply, the buffer is
+// full, the line has been quiet for quiet_ms, or until has come. Gives the number of bytes
+// received in all, or link_failed.
+int32_t read_on(SerialLink &link, WorkBuffers &buffers, int32_t got, Clock::time_point until,
+                int32_t quiet_ms, ReplySettled settled, int32_t checksum) {
+  while (got < receive_buffer_size && !settled(buffers, got, checksum)) {
+    const int32_t left = ms_until(until);
+    const int32_t waiting = left == 0 ? 0 : wait_link(link, std::min(left, quiet_ms));
+    const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
+    if (more == link_failed) {
+      return link_failed;
+    }
+    if (more == 0) {
+      break; // quiet, past the time, or a read that brought nothing although bytes were waiting
+    }
+    got += more;
+  }
+  return got;
+}
+
 // What has arrived by the end of the pause, read into the receive buffer: after the whole pause,
 // or, waiting on answers, as it comes until it settles the reply. Gives the number of bytes or
 // link_failed.
@@ -132,21 +131,17 @@ int32_t receive_within_pause(SerialLink &link, WorkBuffers &buffers, Clock::time
   if (wait == ReplyWait::fixed_pause) {
     return pause_link(link, ms_until(pause_end)) ? read_waiting(link, buffers, 0) : link_failed;
   }
-  int32_t got = 0;
-  while (got < receive_buffer_size && !settled(buffers, got, checksum)) {
-    const int32_t left = ms_until(pause_end);
-    const int32_t waiting = left == 0 ? 0 : wait_link(link, left);
-    const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
-    if (more == link_failed) {
-      return link_failed;
-    }
-    // Nothing by the deadline, or a read that brought nothing although bytes were waiting.
-    if (more == 0 && (left == 0 || waiting > 0)) {
-      break;
-    }
-    got += more;
-  }
-  return got;
+  return read_on(link, buffers, 0, pause_end, INT32_MAX, settled, checksum);
+}
+
+// A read-out reply that has begun is read on while it keeps coming. The quiet that ends it is a
+// few byte times, and as long again as the link may hold bytes back.
+int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
+                           Clock::time_point give_up) {
+  const int32_t quiet_ms =
+      reply_gap_ms +
+      static_cast<int32_t>(std::chrono::duration_cast<milliseconds>(link.hold_back).count());
+  return read_on(link, buffers, got, give_up, quiet_ms, readout_reply_settled, 0);
 }
 
 std::optional<SerialLink> open_port(const std::string &port, const LinkOpener *opener,
@@ -261,7 +256,7 @@ void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms
   if (!link) {
     return;
   }
-  const Clock::time_point give_up = Clock::now() + milliseconds(limit_ms);
+  const Clock::time_point give_up = deadline_in(limit_ms);
   uint8_t dropped[receive_buffer_size];
   for (int32_t left = ms_until(give_up); left > 0; left = ms_until(give_up)) {
     const int32_t waiting = wait_link(*link, std::min(left, quiet_ms));
