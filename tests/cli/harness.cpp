@@ -48,7 +48,7 @@ Simulator simulator(const std::string &suffix) {
 }
 
 void set_faults(const Simulator &sim, const std::string &faults) {
-  if (!write_bytes(sim.control, faults)) {
+  if (!replace_bytes(sim.control, faults)) {
     std::fprintf(stderr, "cannot write %s\n", sim.control.c_str());
     std::abort();
   }

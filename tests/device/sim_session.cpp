@@ -46,13 +46,10 @@ std::string sim_port_alias() { return setting("ZAFT_SIM_ALIAS"); }
 
 void set_sim_faults(const std::string &faults) {
   const std::string path = local_path(setting("ZAFT_SIM_CONTROL"));
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
+  if (!replace_bytes(path, faults)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::abort();
   }
-  std::fputs(faults.c_str(), f);
-  std::fclose(f);
 }
 
 std::vector<uint8_t> sim_received() {

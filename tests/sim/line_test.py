@@ -48,8 +48,10 @@ class Simulator:
             time.sleep(0.02)
 
     def faults(self, text):
-        with open(self.control, "w") as f:
+        # Written aside and moved into place, so that the simulator never reads it half written.
+        with open(self.control + ".new", "w") as f:
             f.write(text)
+        os.replace(self.control + ".new", self.control)
 
     def received(self):
         with open(self.log, "rb") as f:

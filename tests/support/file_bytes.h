@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "files/replace_file.h"
+
 // The file's bytes; empty when it cannot be read.
 inline std::string read_bytes(const std::string &path) {
   std::string content;
@@ -28,4 +30,16 @@ inline bool write_bytes(const std::string &path, const std::string &content) {
   }
   const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
   return std::fclose(f) == 0 && written;
+}
+
+// Replaces the file's content at one stroke, so that a program that reads it meanwhile (the
+// simulator its control file) finds the old content or the new, never an empty or half-written
+// file. It links the program's own file replacement (zaft_profile).
+inline bool replace_bytes(const std::string &path, const std::string &content) {
+  Replacement file;
+  if (!begin_replacement(file, path)) {
+    return false;
+  }
+  write_replacement(file, content);
+  return finish_replacement(file);
 }
