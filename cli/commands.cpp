@@ -212,7 +212,7 @@ void program_one(DeviceReport &d, const Upload &u, const Options &o, bool name_p
     d.message = confirmed +
                 " Zur\xFC"
                 "cklesen zur Kontrolle: " +
-                d.message.substr(d.message.find(": ") + 2);
+                outcome_text(back);
     return;
   }
   d.differences = differences(u.as_sent, d.fields);
@@ -396,8 +396,7 @@ std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
   case TransferStatus::confirmed:
     break;
   }
-  return shown_port(d.port) + ": etwas anderes antwortete (" +
-         d.message.substr(d.message.find(": ") + 2) + ")";
+  return shown_port(d.port) + ": etwas anderes antwortete (" + outcome_text(o) + ")";
 }
 
 void command_find(const Options &o, RunReport &r) {

@@ -107,7 +107,6 @@ void json_string(JsonWriter &w, const std::string &text) {
 }
 
 void json_number(JsonWriter &w, int64_t value) { scalar(w, std::to_string(value)); }
-void json_bool(JsonWriter &w, bool value) { scalar(w, value ? "true" : "false"); }
 void json_null(JsonWriter &w) { scalar(w, "null"); }
 
 void json_text_member(JsonWriter &w, const char *key, const std::string &text) {

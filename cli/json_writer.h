@@ -26,7 +26,6 @@ void json_end_array(JsonWriter &w);
 void json_key(JsonWriter &w, const char *key);
 void json_string(JsonWriter &w, const std::string &text);
 void json_number(JsonWriter &w, int64_t value);
-void json_bool(JsonWriter &w, bool value);
 void json_null(JsonWriter &w);
 // A key and its value, inside an object; a text that is not present is written as null.
 void json_text_member(JsonWriter &w, const char *key, const std::string &text);

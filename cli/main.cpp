@@ -65,10 +65,6 @@ int main(int argc, char **argv) {
   Options o{};
   std::string error;
   bool parsed = parse_options(argc, argv, o, error);
-  // A usage error is reported as JSON, too, when JSON was asked for anywhere.
-  for (int i = 1; i < argc; ++i) {
-    o.json = o.json || std::string(argv[i]) == "--json";
-  }
   if (parsed && !o.help && !o.version && o.command == Command::none) {
     error = "kein Befehl angegeben";
     parsed = false;
@@ -78,6 +74,11 @@ int main(int argc, char **argv) {
   }
   RunReport report = new_report(o.command_name);
   if (!parsed) {
+    // A usage error is reported as JSON, too, when JSON was asked for anywhere, even after the
+    // fault that stopped the reading.
+    for (int i = 1; i < argc; ++i) {
+      o.json = o.json || std::string(argv[i]) == "--json";
+    }
     report.exit_code = exit_code::usage;
     report.status = "usage_error";
     report.message = error;

@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/text.h"
-#include "device/net_link.h"
+#include "cli/console.h"
 #include "zaft_version.h"
 
 namespace {
@@ -228,23 +227,15 @@ const OptionEntry *option_for(const std::string &arg, std::string &value, bool &
   return nullptr;
 }
 
-bool read_retries(const std::string &text, int32_t &retries) {
+// A number of at most max_digits digits (nothing else) from least to most.
+bool read_number(const std::string &text, size_t max_digits, int32_t least, int32_t most,
+                 int32_t &number) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-      text.size() > 3) {
+      text.size() > max_digits) {
     return false;
   }
-  retries = static_cast<int32_t>(std::atoi(text.c_str()));
-  return retries <= most_retries;
-}
-
-// 1 to most_net_timeout_ms, in digits only.
-bool read_net_timeout(const std::string &text, int32_t &ms) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-      text.size() > 6) {
-    return false;
-  }
-  ms = static_cast<int32_t>(std::atoi(text.c_str()));
-  return ms >= 1 && ms <= most_net_timeout_ms;
+  number = static_cast<int32_t>(std::atoi(text.c_str()));
+  return number >= least && number <= most;
 }
 
 bool take_option(const OptionEntry &entry, const std::string &value, Options &o,
@@ -266,13 +257,13 @@ bool take_option(const OptionEntry &entry, const std::string &value, Options &o,
     o.output = value;
     return true;
   case Name::retries:
-    if (!read_retries(value, o.retries)) {
+    if (!read_number(value, 3, 0, most_retries, o.retries)) {
       error = "--retries braucht eine Zahl von 0 bis " + std::to_string(most_retries);
       return false;
     }
     return true;
   case Name::net_timeout:
-    if (!read_net_timeout(value, o.net_timeout_ms)) {
+    if (!read_number(value, 6, 1, most_net_timeout_ms, o.net_timeout_ms)) {
       error = "--net-timeout braucht eine Zahl von Millisekunden von 1 bis " +
               std::to_string(most_net_timeout_ms);
       return false;
@@ -342,9 +333,7 @@ const char *command_name(Command c) {
 }
 
 bool parse_options(int argc, char **argv, Options &o, std::string &error) {
-  o = Options{
-      Command::none,          "",    {},    {}, false, "", false, false, true, default_retries,
-      default_net_timeout_ms, false, false, ""};
+  o = Options{};
   std::vector<const OptionEntry *> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -354,7 +343,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     if (entry != nullptr) {
       if (entry->argument != nullptr && !inline_value) {
         if (i + 1 >= argc) {
-          error = "Option " + a + " braucht " +
+          error = "Option " + argument_text(a) + " braucht " +
                   (entry->name == Name::port ? "eine Schnittstelle" : "einen Wert");
           return false;
         }
@@ -365,13 +354,13 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         return false;
       }
     } else if (a.size() > 1 && a[0] == '-') {
-      error = "unbekannte Option " + a;
+      error = "unbekannte Option " + argument_text(a);
       return false;
     } else if (o.command_name.empty()) {
       o.command_name = a;
       const CommandEntry *command = command_named(a);
       if (command == nullptr) {
-        error = "unbekannter Befehl " + a;
+        error = "unbekannter Befehl " + argument_text(a);
         return false;
       }
       o.command = command->command;

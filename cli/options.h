@@ -6,28 +6,30 @@
 #include <string>
 #include <vector>
 
-enum class Command { none, program, read, verify, show, ports, find, help };
+#include "device/net_link.h"
 
-struct Options {
-  Command command;
-  std::string command_name; // as given
-  std::vector<std::string> files;
-  std::vector<std::string> ports;
-  bool output_given;
-  std::string output; // "-" is standard output
-  bool json;
-  bool trace;
-  bool verify_after_program; // off with --no-verify
-  int32_t retries;
-  int32_t net_timeout_ms; // each wait while a connection to a device server is set up
-  bool help;
-  bool version;
-  std::string help_topic; // help COMMAND
-};
+enum class Command { none, program, read, verify, show, ports, find, help };
 
 inline constexpr int32_t default_retries = 2;
 inline constexpr int32_t most_retries = 20;
 inline constexpr int32_t most_net_timeout_ms = 600000;
+
+struct Options {
+  Command command = Command::none;
+  std::string command_name; // as given
+  std::vector<std::string> files;
+  std::vector<std::string> ports;
+  bool output_given = false;
+  std::string output; // "-" is standard output
+  bool json = false;
+  bool trace = false;
+  bool verify_after_program = true; // off with --no-verify
+  int32_t retries = default_retries;
+  int32_t net_timeout_ms = default_net_timeout_ms; // each wait while a connection is set up
+  bool help = false;
+  bool version = false;
+  std::string help_topic; // help COMMAND
+};
 
 // Reads the arguments; false with a German message naming what is wrong. With --json seen
 // before the fault, json is set even so, so that the usage error is reported as JSON too.

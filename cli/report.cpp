@@ -269,7 +269,7 @@ std::string shown_port(const std::string &port) {
   return own_name ? shown(port) : shown(port) + " (" + shown(device) + ")";
 }
 
-std::string describe(const std::string &port, const TransferOutcome &o) {
+std::string outcome_text(const TransferOutcome &o) {
   const std::string sum = std::to_string(o.checksum);
   std::string text;
   switch (o.status) {
@@ -336,7 +336,11 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
     text = "Daten fehlerhaft: die L\xE4ngen passen nicht zur Antwort.";
     break;
   }
-  return shown_port(port) + ": " + text;
+  return text;
+}
+
+std::string describe(const std::string &port, const TransferOutcome &o) {
+  return shown_port(port) + ": " + outcome_text(o);
 }
 
 const char *field_label(ControlId id) {

@@ -73,6 +73,8 @@ struct RunReport {
 RunReport new_report(const std::string &command);
 // The exit code and the German line of a transfer status.
 int code_of(TransferStatus status);
+// What became of an exchange, in German, and the same after the port's name.
+std::string outcome_text(const TransferOutcome &outcome);
 std::string describe(const std::string &port, const TransferOutcome &outcome);
 // A field's German label and its name in JSON.
 const char *field_label(ControlId id);
