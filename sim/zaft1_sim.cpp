@@ -76,9 +76,10 @@ lost, as on a line without flow control.
 
 The terminal starts set up wrongly, as a port another program used may be left: 19200 baud, 2
 stop bits, XON/XOFF and RTS/CTS flow control (a pseudo-terminal holds no parity and always 8 data
-bits). Only the program's own set-up makes the line right, and the line log shows what it set.
-Echo and canonical input stay off: echo would hand the device its own replies as input. A new
-terminal after a hang-up (hangup-after) starts so again.
+bits), input and output translated and input canonical, as on a terminal nobody set raw. Only
+the program's own set-up makes the line right, and the line log shows what it set. Echo stays
+off: echo would hand the device its own replies as input. A new terminal after a hang-up
+(hangup-after) starts so again.
 
 Options:
   --link PATH     make PATH a symbolic link to the terminal (for instance a Wine prefix's
@@ -92,8 +93,8 @@ Options:
   --no-pace       send and take in at once instead of one byte every 1.04 ms (9600 baud)
   --line-log FILE at the start of every frame or request check the terminal's line settings
                   (9600 baud, 8 data bits, no parity, 1 stop bit, no hardware or XON/XOFF flow
-                  control, no stripping or translation of input bytes) and append a line to FILE
-                  for each one that is wrong
+                  control, no stripping or translation of input or output bytes) and append a
+                  line to FILE for each one that is wrong
   --help          show this text
   --version       show the version
 
@@ -416,6 +417,9 @@ void check_line(Sim &sim) {
     if ((tio.c_iflag & ISTRIP) != 0) {
       wrong.push_back("input stripped to 7 bits");
     }
+    if ((tio.c_oflag & OPOST) != 0) {
+      wrong.push_back("output bytes translated");
+    }
     if ((tio.c_iflag & (INLCR | IGNCR | ICRNL | PARMRK)) != 0 ||
         (tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) != 0) {
       wrong.push_back("input bytes translated or echoed");
@@ -446,8 +450,9 @@ void look_for_deafness(Sim &sim) {
   if (parse_faults(fault_text(sim), f, error) && f.deaf) {
     become_deaf(sim);
   } else if (sim.deaf) {
-    tcflow(sim.slave, TCOON);
+    // Dropped before the line runs again, so that none of the program's new bytes go with it.
     tcflush(sim.master, TCIFLUSH);
+    tcflow(sim.slave, TCOON);
     sim.deaf = false;
   }
 }
@@ -699,11 +704,12 @@ bool open_terminal(Sim &sim) {
   }
   // Raw bytes as a serial driver would present them, but set up wrongly, as another program may
   // leave a port: only the program's own set-up makes the line right. A pseudo-terminal holds no
-  // parity (its driver clears PARENB and forces CS8), so two stop bits stand in for it. No echo
-  // and no canonical input even so: echo would hand the device its own replies as input.
-  tio.c_iflag = IXON | IXOFF;
-  tio.c_oflag = 0;
-  tio.c_lflag = 0;
+  // parity (its driver clears PARENB and forces CS8), so two stop bits stand in for it. Input
+  // and output are translated and input is canonical, as on a terminal that nobody set raw. No
+  // echo even so: echo would hand the device its own replies as input.
+  tio.c_iflag = ICRNL | IXON | IXOFF;
+  tio.c_oflag = OPOST | ONLCR;
+  tio.c_lflag = ICANON | ISIG | IEXTEN;
   tio.c_cflag = CS8 | CSTOPB | CRTSCTS | CREAD | CLOCAL;
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;

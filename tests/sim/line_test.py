@@ -44,7 +44,10 @@ class Simulator:
             stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
         deadline = time.monotonic() + 10
         while not os.path.islink(self.link):
-            assert self.process.poll() is None and time.monotonic() < deadline, "no link"
+            if self.process.poll() is not None or time.monotonic() >= deadline:
+                self.process.kill()
+                self.process.wait()
+                raise AssertionError("no link")
             time.sleep(0.02)
 
     def faults(self, text):
@@ -130,11 +133,16 @@ def wrong_settings_until_the_program_sets_the_line(sim):
     assert tio[5] == termios.B19200 and tio[4] == termios.B19200
     assert tio[2] & termios.CSTOPB and tio[2] & termios.CRTSCTS
     assert tio[0] & termios.IXON and tio[0] & termios.IXOFF
-    assert not tio[3] & (termios.ECHO | termios.ICANON)
+    assert tio[0] & termios.ICRNL and tio[1] & termios.OPOST and tio[3] & termios.ICANON
+    assert not tio[3] & termios.ECHO
+    # Canonical input would hold the reply back until a line end: only the input is set raw here.
+    tio[0] &= ~termios.ICRNL
+    tio[3] &= ~(termios.ICANON | termios.ISIG | termios.IEXTEN)
+    termios.tcsetattr(fd, termios.TCSANOW, tio)
     readout(fd)
     lines = sim.line_faults().splitlines()
     for wrong in ("not 9600 baud", "2 stop bits", "RTS/CTS flow control on",
-                  "XON/XOFF flow control on"):
+                  "XON/XOFF flow control on", "output bytes translated"):
         assert f"exchange 1: {wrong}" in lines, lines
     os.close(fd)
     fd = open_port(sim.link)
@@ -261,12 +269,19 @@ def a_hang_up_leaves_a_new_terminal(sim):
 
 def main():
     program = sys.argv[1]
+    # A stop runs the finally below, which ends the simulator of the case.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     cases = [wrong_settings_until_the_program_sets_the_line, input_is_paced_at_9600_baud,
              replies_stay_on_the_line, a_full_terminal_loses_bytes,
              a_deaf_device_stalls_the_program, a_hang_up_leaves_a_new_terminal]
     failed = 0
     for case in cases:
-        sim = Simulator(program)
+        try:
+            sim = Simulator(program)
+        except AssertionError as e:
+            failed += 1
+            print(f"FAILED {case.__name__}: {e}")
+            continue
         try:
             case(sim)
             sim.stop()
