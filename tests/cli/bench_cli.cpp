@@ -117,29 +117,47 @@ struct Ser2net {
   pid_t pid;
 };
 
+// Stops the process: TERM, and KILL when it is still there after a second (ser2net ignores TERM
+// while one of its ports failed to start).
+void stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 // ser2net in front of the device, its line at 19200 baud until the program sets it; ready once a
-// link opens through it.
+// link opens through it. A port that another program took between its pick and ser2net's bind
+// is given up for another, a few times; pid is -1 when none worked.
 Ser2net start_ser2net(const std::string &dir, const std::string &device) {
   const std::string config = dir + "/ser2net.yaml";
-  const int port = free_port();
-  std::ofstream(config) << "connection: &bench\n"
-                           "    accepter: telnet(rfc2217),tcp,127.0.0.1,"
-                        << port
-                        << "\n"
-                           "    connector: serialdev," +
-                               device + ",19200n81,local\n";
-  const Ser2net s{
-      "rfc2217://127.0.0.1:" + std::to_string(port),
-      spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/ser2net.pid"})};
-  for (int i = 0; i < 250; ++i) {
-    std::optional<SerialLink> link = open_any_link(s.port, 1000, nullptr);
-    if (link) {
-      close_link(*link);
-      break;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = free_port();
+    std::ofstream(config) << "connection: &bench\n"
+                             "    accepter: telnet(rfc2217),tcp,127.0.0.1,"
+                          << port
+                          << "\n"
+                             "    connector: serialdev," +
+                                 device + ",19200n81,local\n";
+    const Ser2net s{
+        "rfc2217://127.0.0.1:" + std::to_string(port),
+        spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/ser2net.pid"})};
+    for (int i = 0; i < 150; ++i) {
+      std::optional<SerialLink> link = open_any_link(s.port, 1000, nullptr);
+      if (link) {
+        close_link(*link);
+        return s;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop(s.pid);
   }
-  return s;
+  return Ser2net{"", -1};
 }
 
 } // namespace
@@ -285,8 +303,12 @@ int main() {
   // Through a device server: the connection's set-up (connect, negotiation, every setting
   // confirmed) on its own, and the whole upload with its read-back against the pseudo-terminal.
   const Ser2net server = start_ser2net(dir, sims[0].port);
+  if (server.pid < 0) {
+    std::printf("  MISSED: ser2net did not start serving the device\n");
+    failed = true;
+  }
   std::vector<double> set_ups;
-  for (int r = 0; r < start_rounds; ++r) {
+  for (int r = 0; r < start_rounds && server.pid >= 0; ++r) {
     const auto t0 = Clock::now();
     std::optional<SerialLink> link = open_any_link(server.port, default_net_timeout_ms, nullptr);
     if (!link) {
@@ -313,8 +335,9 @@ int main() {
     std::printf("  MISSED: the upload through the device server\n");
     failed = true;
   }
-  kill(server.pid, SIGTERM);
-  finish(server.pid);
+  if (server.pid >= 0) {
+    stop(server.pid);
+  }
 
   for (const Sim &s : sims) {
     kill(s.pid, SIGTERM);

@@ -27,7 +27,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -938,14 +937,25 @@ TEST_F(Faults, ABlockedTraceDoesNotChangeWhatTheDeviceReceives) {
   ASSERT_GT(pid, 0);
   close(pipe_ends[1]);
   std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The pipe is emptied until the program has ended; one that never does is stopped.
+  fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
   std::string err;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-    err.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 2000 && ended == 0; ++i) {
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+      err.append(buffer, static_cast<size_t>(n));
+    }
+    ended = waitpid(pid, &status, WNOHANG);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
   }
   close(pipe_ends[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(ended, pid) << "the program did not end within 20 s";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err.substr(err.rfind('x') + 1);
   EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
 }

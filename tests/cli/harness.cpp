@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/text.h"
 #include "tests/support/file_bytes.h"
 
 #ifndef ZAFT_CLI_PROGRAM
@@ -64,9 +65,5 @@ DeviceServer device_server() {
 }
 
 std::string telnet_peer(const std::string &mode) {
-  std::string name = "ZAFT_PEER_";
-  for (char c : mode) {
-    name += c == '-' ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
-  return setting(name);
+  return setting("ZAFT_PEER_" + text_replace(text_upper(mode), "-", "_"));
 }

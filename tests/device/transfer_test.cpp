@@ -20,7 +20,6 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
