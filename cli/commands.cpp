@@ -5,21 +5,27 @@
 #include <memory>
 
 #include "cli/console.h"
+#include "cli/line_texts.h"
 #include "core/fields.h"
 #include "core/record.h"
 #include "core/text.h"
 #include "device/frames.h"
-#include "device/net_link.h"
 #include "files/pattern_file.h"
 #include "files/settings.h"
+#include "line/device_server.h"
 
 namespace {
 
-// Set when --trace was given: the run's start, from which every trace counts its times.
-bool tracing = false;
-LinkClock::time_point trace_start;
-// Local ports and ports on device servers, with the run's bound for a connection's set-up.
-LinkOpener opener = any_port_opener;
+// What every exchange of a run shares: how its ports open (local ports and ports on device
+// servers, with the run's bound for a connection's set-up), whether it is traced and from when
+// (the run's start, from which every trace counts its times), and whether each line names its
+// port, as it must when several devices run side by side.
+struct RunContext {
+  LineOpener opener;
+  bool tracing;
+  LineClock::time_point trace_start;
+  bool name_ports;
+};
 
 void set_run(RunReport &r, int code, const std::string &status, const std::string &message) {
   r.exit_code = code;
@@ -88,68 +94,34 @@ bool prepare_upload(const Options &o, RunReport &r, Upload &u, const char *nothi
 // cut short or garbled, no completion mark, a failed line. A checksum that differs is an answer.
 bool worth_repeating(TransferStatus s) { return code_of(s) == exit_code::no_answer; }
 
-// Prints the attempt's trace on standard error once it has ended: a line naming it, then time,
-// direction and bytes in hex. Each line names the port when several devices run side by side.
-void print_trace(const LinkTraceLog &log, const std::string &port, bool name_port,
-                 const char *exchange, size_t attempt) {
-  const std::string port_head = name_port ? shown(port) + " " : "";
-  std::string lines = "# " + shown(port) + ": " + exchange + ", Versuch " + std::to_string(attempt);
-  for (int32_t i = 0; i < log.entry_count; ++i) {
-    const LinkTraceEntry &e = log.entries[static_cast<size_t>(i)];
-    char time[32];
-    std::snprintf(time, sizeof time, "%10.1f ms %s ", e.milliseconds,
-                  e.direction == TraceDirection::written ? ">>"
-                  : e.direction == TraceDirection::read  ? "<<"
-                                                         : "--");
-    const std::string head = port_head + time;
-    for (int32_t at = 0; at < e.count; at += 32) {
-      const int32_t n = e.count - at < 32 ? e.count - at : 32;
-      lines += "\n" + (at == 0 ? head : std::string(head.size(), ' ')) +
-               (e.direction == TraceDirection::note
-                    ? std::string(reinterpret_cast<const char *>(log.bytes.data() + e.offset),
-                                  static_cast<size_t>(e.count))
-                    : hex_bytes(log.bytes.data() + e.offset + at, n, " "));
-      if (e.direction == TraceDirection::note) {
-        break;
-      }
-    }
-  }
-  if (log.lost_bytes > 0) {
-    lines += "\n" + port_head + "... " + std::to_string(log.lost_bytes) +
-             " weitere Bytes nicht aufgezeichnet";
-  }
-  // One write, so that the traces of devices side by side do not interleave.
-  print_error_line(lines);
-}
-
 // Before a repetition the line must have been quiet for a reply's window, so that a late answer
 // to the attempt before is dropped, not taken for the repetition's.
-constexpr int32_t settle_quiet_ms = 500;
+constexpr int32_t settle_quiet_ms = reply_window_ms;
 constexpr int32_t settle_limit_ms = 3000;
 
 // One exchange with the device, repeated up to retries times while a repetition may mend it.
 // Every attempt is recorded in the device's report, its trace printed once it has ended.
-TransferOutcome exchange(DeviceReport &d, const char *name, bool upload, MemoryForm &memory,
-                         int32_t retries, bool name_port) {
+TransferOutcome exchange(const RunContext &run, DeviceReport &d, const char *name, bool upload,
+                         MemoryForm &memory, int32_t retries) {
   WorkBuffers buffers{};
   TransferOutcome outcome{};
   for (int32_t attempt = 0; attempt <= retries; ++attempt) {
     if (attempt > 0) {
       // A reply that comes after the deadline is none; it must not answer the repetition.
-      let_line_settle(d.port, settle_quiet_ms, settle_limit_ms, &opener);
+      let_line_settle(d.port, settle_quiet_ms, settle_limit_ms, &run.opener);
     }
-    std::unique_ptr<LinkTraceLog> log;
-    if (tracing) {
-      log = std::make_unique<LinkTraceLog>();
-      log->start = trace_start;
+    std::unique_ptr<LineTrace> log;
+    if (run.tracing) {
+      log = std::make_unique<LineTrace>();
+      log->start = run.trace_start;
     }
     MemoryForm form = memory;
-    const ExchangeOptions options{ReplyWait::until_answered, log.get(), &opener};
+    const ExchangeOptions options{ReplyWait::until_answered, log.get(), &run.opener};
     outcome = upload ? program_device(memory_form(form), d.port, buffers, options)
                      : read_out_device(memory_form(form), d.port, buffers, options);
     d.attempts.push_back(Attempt{name, outcome});
     if (log != nullptr) {
-      print_trace(*log, d.port, name_port, name, static_cast<size_t>(attempt) + 1);
+      print_trace(*log, d.port, run.name_ports, name, static_cast<size_t>(attempt) + 1);
     }
     if (!worth_repeating(outcome.status)) {
       memory = form;
@@ -186,10 +158,11 @@ std::string count_of_fields(size_t n) {
 }
 
 // A read-out into a fresh form; the device's set-up lands in the report when it was accepted.
-TransferOutcome read_device(DeviceReport &d, const char *name, int32_t retries, bool name_port) {
+TransferOutcome read_device(const RunContext &run, DeviceReport &d, const char *name,
+                            int32_t retries) {
   MemoryForm memory{};
   init_memory_form(memory);
-  const TransferOutcome outcome = exchange(d, name, false, memory, retries, name_port);
+  const TransferOutcome outcome = exchange(run, d, name, false, memory, retries);
   if (outcome.status == TransferStatus::accepted) {
     d.has_fields = true;
     d.fields = memory;
@@ -198,14 +171,14 @@ TransferOutcome read_device(DeviceReport &d, const char *name, int32_t retries, 
 }
 
 // Programs one device and, unless told not to, reads it back and compares it with what was sent.
-void program_one(DeviceReport &d, const Upload &u, const Options &o, bool name_port) {
+void program_one(const RunContext &run, DeviceReport &d, const Upload &u, const Options &o) {
   MemoryForm memory = u.loaded;
-  const TransferOutcome sent = exchange(d, "program", true, memory, o.retries, name_port);
+  const TransferOutcome sent = exchange(run, d, "program", true, memory, o.retries);
   if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
     return;
   }
   const std::string confirmed = d.message;
-  const TransferOutcome back = read_device(d, "read-back", o.retries, name_port);
+  const TransferOutcome back = read_device(run, d, "read-back", o.retries);
   d.checksum = sent.checksum;
   d.device_checksum = sent.device_checksum;
   if (back.status != TransferStatus::accepted) {
@@ -252,34 +225,40 @@ void sum_up_devices(RunReport &r) {
   }
 }
 
-void command_program(const Options &o, RunReport &r) {
+// A device report for each port; with several, each line names its port.
+void add_devices(RunContext &run, RunReport &r, const std::vector<std::string> &ports) {
+  r.devices.resize(ports.size());
+  for (size_t i = 0; i < ports.size(); ++i) {
+    r.devices[i].port = ports[i];
+  }
+  run.name_ports = ports.size() > 1;
+}
+
+void command_program(RunContext run, const Options &o, RunReport &r) {
   Upload u{};
   if (!prepare_upload(o, r, u, "; nichts wurde gesendet.")) {
     return;
   }
   const std::vector<std::string> ports = o.ports.empty() ? std::vector{port_of(o)} : o.ports;
-  r.devices.resize(ports.size());
-  for (size_t i = 0; i < ports.size(); ++i) {
-    r.devices[i].port = ports[i];
-  }
+  add_devices(run, r, ports);
   // One device a thread, each with its own form and buffers: the run takes about as long as one.
   struct Context {
+    const RunContext *run;
     RunReport *report;
     const Upload *upload;
     const Options *options;
-  } context{&r, &u, &o};
+  } context{&run, &r, &u, &o};
   run_side_by_side(
       ports.size(),
       [](void *c, size_t i) {
         const Context &ctx = *static_cast<Context *>(c);
-        program_one(ctx.report->devices[i], *ctx.upload, *ctx.options,
-                    ctx.report->devices.size() > 1);
+        program_one(*ctx.run, ctx.report->devices[i], *ctx.upload, *ctx.options);
       },
       &context);
   sum_up_devices(r);
 }
 
-void command_read(const Options &o, RunReport &r) {
+void command_read(const RunContext &run, const Options &o, RunReport &r) {
   const bool to_stdout = !o.output_given || o.output == "-";
   std::string path;
   // A file that cannot be made is known before anything is sent.
@@ -301,7 +280,7 @@ void command_read(const Options &o, RunReport &r) {
   r.devices.resize(1);
   DeviceReport &d = r.devices.front();
   d.port = port_of(o);
-  read_device(d, "read", o.retries, false);
+  read_device(run, d, "read", o.retries);
   if (d.has_fields) {
     MemoryForm copy = d.fields;
     const ParameterForm form = memory_form(copy);
@@ -319,7 +298,7 @@ void command_read(const Options &o, RunReport &r) {
   sum_up_devices(r);
 }
 
-void command_verify(const Options &o, RunReport &r) {
+void command_verify(const RunContext &run, const Options &o, RunReport &r) {
   Upload u{};
   if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.")) {
     return;
@@ -327,7 +306,7 @@ void command_verify(const Options &o, RunReport &r) {
   r.devices.resize(1);
   DeviceReport &d = r.devices.front();
   d.port = port_of(o);
-  read_device(d, "read", o.retries, false);
+  read_device(run, d, "read", o.retries);
   if (!d.has_fields) {
     sum_up_devices(r);
     return;
@@ -399,7 +378,7 @@ std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
   return shown_port(d.port) + ": etwas anderes antwortete (" + outcome_text(o) + ")";
 }
 
-void command_find(const Options &o, RunReport &r) {
+void command_find(RunContext run, const Options &o, RunReport &r) {
   std::vector<std::string> ports;
   std::vector<std::vector<std::string>> identities;
   for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
@@ -413,19 +392,20 @@ void command_find(const Options &o, RunReport &r) {
       ports.push_back(port);
     }
   }
-  r.devices.resize(ports.size());
-  for (size_t i = 0; i < ports.size(); ++i) {
-    r.devices[i].port = ports[i];
-  }
+  add_devices(run, r, ports);
+  struct Context {
+    const RunContext *run;
+    RunReport *report;
+  } context{&run, &r};
   run_side_by_side(
       ports.size(),
       [](void *c, size_t i) {
-        RunReport &report = *static_cast<RunReport *>(c);
-        DeviceReport &d = report.devices[i];
-        const TransferOutcome outcome = read_device(d, "find", 0, report.devices.size() > 1);
+        const Context &ctx = *static_cast<Context *>(c);
+        DeviceReport &d = ctx.report->devices[i];
+        const TransferOutcome outcome = read_device(*ctx.run, d, "find", 0);
         d.message = found_message(d, outcome);
       },
-      &r);
+      &context);
   const size_t found = static_cast<size_t>(std::count_if(
       r.devices.begin(), r.devices.end(), [](const DeviceReport &d) { return d.has_fields; }));
   if (found > 0) {
@@ -441,20 +421,17 @@ void command_find(const Options &o, RunReport &r) {
 } // namespace
 
 void run_command(const Options &o, RunReport &r) {
-  if (o.trace) {
-    tracing = true;
-    trace_start = LinkClock::now();
-  }
-  opener.setup_timeout_ms = o.net_timeout_ms;
+  const RunContext run{LineOpener{any_port_opener.open, o.net_timeout_ms}, o.trace,
+                       LineClock::now(), false};
   switch (o.command) {
   case Command::program:
-    command_program(o, r);
+    command_program(run, o, r);
     return;
   case Command::read:
-    command_read(o, r);
+    command_read(run, o, r);
     return;
   case Command::verify:
-    command_verify(o, r);
+    command_verify(run, o, r);
     return;
   case Command::show:
     command_show(o, r);
@@ -463,7 +440,7 @@ void run_command(const Options &o, RunReport &r) {
     command_ports(r);
     return;
   case Command::find:
-    command_find(o, r);
+    command_find(run, o, r);
     return;
   case Command::none:
   case Command::help:

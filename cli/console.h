@@ -27,9 +27,11 @@ std::string full_path(const std::string &name);
 
 // Why a port did not open, for the operator: natively the common reasons in German (with a hint
 // at the group dialout where access is denied), the system's words otherwise; on Windows the
-// system's words, which are in the system's language already. Code 0 means that the reason is
-// the program's own German text (a network port's).
+// system's words, which are in the system's language already.
 std::string port_failure_reason(int32_t code, const std::string &system_reason);
+// Why a connection to a device server failed: natively the system's words; on Windows the common
+// Winsock errors in German, for Winsock has no words of its own for them.
+std::string network_failure_reason(int32_t code, const std::string &system_reason);
 
 // The serial ports present, one description each: the port's name, and where the system tells
 // one, what it is.

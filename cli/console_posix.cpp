@@ -74,10 +74,12 @@ std::string argument_text(const std::string &argument) { return utf8_to_cp1252(a
 // Relative names work as they are here.
 std::string full_path(const std::string &name) { return name; }
 
+std::string network_failure_reason(int32_t, const std::string &system_reason) {
+  return argument_text(system_reason);
+}
+
 std::string port_failure_reason(int32_t code, const std::string &system_reason) {
   switch (code) {
-  case 0:
-    return system_reason; // the program's own words already
   case ENOENT:
   case ENODEV:
   case ENXIO:

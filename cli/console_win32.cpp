@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -82,6 +84,23 @@ std::string full_path(const std::string &name) {
 }
 
 std::string port_failure_reason(int32_t, const std::string &system_reason) { return system_reason; }
+
+std::string network_failure_reason(int32_t code, const std::string &) {
+  switch (code) {
+  case WSAECONNREFUSED:
+    return "Verbindung abgewiesen";
+  case WSAETIMEDOUT:
+    return "Zeit abgelaufen";
+  case WSAEHOSTUNREACH:
+  case WSAENETUNREACH:
+    return "Rechner nicht erreichbar";
+  case WSAHOST_NOT_FOUND:
+  case WSANO_DATA:
+    return "Name nicht gefunden";
+  default:
+    return "Winsock-Fehler " + std::to_string(code);
+  }
+}
 
 std::vector<std::string> list_serial_ports() {
   // The system's own list: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, a value per port whose data is

@@ -6,9 +6,10 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/line_texts.h"
 #include "cli/options.h"
 #include "cli/report.h"
-#include "device/net_link.h"
+#include "line/device_server.h"
 #include "zaft_version.h"
 
 namespace {
@@ -35,9 +36,13 @@ void print_text_or_json(const RunReport &report, bool json) {
 // frames at once.
 bool ports_distinct(const Options &o, std::string &error) {
   for (size_t i = 0; i < o.ports.size(); ++i) {
-    std::string why;
-    if (looks_like_net_port(o.ports[i]) && !parse_net_port(o.ports[i], why)) {
-      error = "--port " + shown(o.ports[i]) + ": " + why;
+    if (!looks_like_net_port(o.ports[i])) {
+      continue;
+    }
+    const NetAddressParse parsed = parse_net_port(o.ports[i]);
+    if (!parsed.address) {
+      error = "--port " + shown(o.ports[i]) + ": " +
+              net_address_problem_text(parsed.problem, parsed.part);
       return false;
     }
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/net_link.h"
+#include "line/device_server.h"
 
 enum class Command { none, program, read, verify, show, ports, find, help };
 

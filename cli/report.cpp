@@ -1,10 +1,13 @@
 #include "cli/report.h"
 
+#include <cstdio>
+
 #include "cli/console.h"
 #include "cli/json_writer.h"
+#include "cli/line_texts.h"
 #include "core/fields.h"
 #include "core/text.h"
-#include "device/serial.h"
+#include "line/port_name.h"
 
 // The run's status is the transfer status of its device (the worst of several, by exit code),
 // or one of the run's own: "usage_error", "file_error" (a file that cannot be read or written),
@@ -286,19 +289,20 @@ std::string outcome_text(const TransferOutcome &o) {
   case TransferStatus::port_not_opened:
     text = "Schnittstelle l\xE4sst sich nicht \xF6"
            "ffnen: " +
-           port_failure_reason(o.port_error_code, o.port_error);
+           line_failure_text(o.failure);
     break;
   case TransferStatus::port_busy:
     text = "Schnittstelle belegt, ein anderes Programm h\xE4lt sie (" +
-           port_failure_reason(o.port_error_code, o.port_error) + ").";
+           line_failure_text(o.failure) + ").";
     break;
-  case TransferStatus::line_failed:
+  case TransferStatus::line_failed: {
+    const std::string why = line_failure_text(o.failure);
     text = "Leitung ausgefallen: " +
-           (o.line_error.empty()
-                ? std::string("die Schnittstelle nimmt keine Daten an oder wurde getrennt")
-                : o.line_error) +
+           (why.empty() ? std::string("die Schnittstelle nimmt keine Daten an oder wurde getrennt")
+                        : why) +
            ".";
     break;
+  }
   case TransferStatus::no_reply:
     text = "keine Antwort vom Ger\xE4t.";
     break;
@@ -373,4 +377,35 @@ void print_report(const RunReport &report, bool json) {
   } else {
     print_text(report);
   }
+}
+
+// A line naming the attempt, then time, direction and bytes in hex, 32 a line; a note in words.
+// Each line names the port when several devices run side by side.
+void print_trace(const LineTrace &log, const std::string &port, bool name_port,
+                 const char *exchange, size_t attempt) {
+  const std::string port_head = name_port ? shown(port) + " " : "";
+  std::string lines = "# " + shown(port) + ": " + exchange + ", Versuch " + std::to_string(attempt);
+  for (int32_t i = 0; i < log.entry_count; ++i) {
+    const LineTraceEntry &e = log.entries[static_cast<size_t>(i)];
+    char time[32];
+    std::snprintf(time, sizeof time, "%10.1f ms %s ", e.milliseconds,
+                  e.direction == TraceDirection::written ? ">>"
+                  : e.direction == TraceDirection::read  ? "<<"
+                                                         : "--");
+    const std::string head = port_head + time;
+    for (int32_t at = 0; at < e.count; at += 32) {
+      const int32_t n = e.count - at < 32 ? e.count - at : 32;
+      lines += "\n" + (at == 0 ? head : std::string(head.size(), ' ')) +
+               hex_bytes(log.bytes.data() + e.offset + at, n, " ");
+    }
+    if (e.direction == TraceDirection::note) {
+      lines += "\n" + head + trace_note_text(e.note, e.note_value);
+    }
+  }
+  if (log.lost_bytes > 0) {
+    lines += "\n" + port_head + "... " + std::to_string(log.lost_bytes) +
+             " weitere Bytes nicht aufgezeichnet";
+  }
+  // One write, so that the traces of devices side by side do not interleave.
+  print_error_line(lines);
 }

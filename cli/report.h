@@ -86,3 +86,6 @@ std::string shown_port(const std::string &port);
 std::string hex_bytes(const uint8_t *bytes, int32_t count, const char *separator);
 
 void print_report(const RunReport &report, bool json);
+// An attempt's trace, on standard error once the attempt has ended.
+void print_trace(const LineTrace &log, const std::string &port, bool name_port,
+                 const char *exchange, size_t attempt);

@@ -7,15 +7,16 @@
 
 #include "core/text.h"
 #include "device/frames.h"
-#include "device/serial.h"
+#include "device/zaft1_line.h"
+#include "line/serial_port.h"
 
 namespace {
 
-using Clock = LinkClock;
+using Clock = LineClock;
 using std::chrono::milliseconds;
 
 // Between the last byte written and the first look at the input queue.
-constexpr milliseconds reply_pause{500};
+constexpr milliseconds reply_pause{reply_window_ms};
 // A device that confirms the checksum but never completes would otherwise hold the window for
 // good; after this long the upload ends like any other unconfirmed upload.
 constexpr milliseconds completion_wait_limit{5000};
@@ -28,27 +29,27 @@ constexpr milliseconds reply_limit{2000};
 
 // Reads what is waiting into the receive buffer from offset at, at most up to its end; the rest
 // stays queued. Gives the number read: 0 when nothing was waiting or the read brought nothing,
-// link_failed when the line failed.
-int32_t read_waiting(SerialLink &link, WorkBuffers &buffers, int32_t at) {
-  const int32_t waiting = bytes_waiting(link);
+// line_broken when the line failed.
+int32_t read_waiting(Line &line, WorkBuffers &buffers, int32_t at) {
+  const int32_t waiting = line_bytes_waiting(line);
   if (waiting <= 0) {
     return waiting;
   }
-  return read_link(link, buffers.receive.data() + at, std::min(waiting, receive_buffer_size - at));
+  return line_read(line, buffers.receive.data() + at, std::min(waiting, receive_buffer_size - at));
 }
 
 // Writes the bytes as one part of a frame; false when the port did not take every one of them,
 // which ends the exchange: a later part would reach the device out of place.
-bool send_part(SerialLink &link, const uint8_t *bytes, int32_t count) {
-  return write_link(link, bytes, count) == count;
+bool send_part(Line &line, const uint8_t *bytes, int32_t count) {
+  return line_write(line, bytes, count) == count;
 }
 
 // The end of the pause after a frame of count bytes whose first byte was written at began. The
 // pause counts from when the last byte can have reached the device at 9600 baud: a port that
 // takes bytes faster than the line carries them (a pseudo-terminal, an adapter's buffer, a
 // connection to a device server, which adds its round trip) would otherwise begin it early.
-Clock::time_point end_of_pause(const SerialLink &link, Clock::time_point began, int32_t count) {
-  return std::max(Clock::now(), began + line_time(count) + link.latency) + reply_pause;
+Clock::time_point end_of_pause(const Line &line, Clock::time_point began, int32_t count) {
+  return std::max(Clock::now(), began + line_time(zaft1_line, count) + line.latency) + reply_pause;
 }
 
 std::string batch_text(const WorkBuffers &buffers, int32_t count) {
@@ -62,7 +63,7 @@ void copy_pattern(const WorkBuffers &buffers, const FramePart &part, BitPattern 
 
 // After a confirmed checksum: waits for the completion mark in the batch already read or in a
 // later one, each batch looked at on its own.
-TransferStatus wait_for_completion(SerialLink &link, WorkBuffers &buffers, std::string reply) {
+TransferStatus wait_for_completion(Line &line, WorkBuffers &buffers, std::string reply) {
   const auto give_up = Clock::now() + completion_wait_limit;
   for (;;) {
     if (has_completion_mark(reply)) {
@@ -72,12 +73,12 @@ TransferStatus wait_for_completion(SerialLink &link, WorkBuffers &buffers, std::
     if (left == 0) {
       return TransferStatus::not_completed;
     }
-    const int32_t waiting = wait_link(link, left);
+    const int32_t waiting = line_wait(line, left);
     if (waiting == 0) {
       continue;
     }
-    const int32_t got = waiting == link_failed ? link_failed : read_waiting(link, buffers, 0);
-    if (got == link_failed) {
+    const int32_t got = waiting == line_broken ? line_broken : read_waiting(line, buffers, 0);
+    if (got == line_broken) {
       return TransferStatus::line_failed;
     }
     if (got == 0) {
@@ -105,15 +106,15 @@ bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
 
 // Reads into the receive buffer from got on until the bytes settle the reply, the buffer is
 // full, the line has been quiet for quiet_ms, or until has come. Gives the number of bytes
-// received in all, or link_failed.
-int32_t read_on(SerialLink &link, WorkBuffers &buffers, int32_t got, Clock::time_point until,
+// received in all, or line_broken.
+int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point until,
                 int32_t quiet_ms, ReplySettled settled, int32_t checksum) {
   while (got < receive_buffer_size && !settled(buffers, got, checksum)) {
     const int32_t left = ms_until(until);
-    const int32_t waiting = left == 0 ? 0 : wait_link(link, std::min(left, quiet_ms));
-    const int32_t more = waiting <= 0 ? waiting : read_waiting(link, buffers, got);
-    if (more == link_failed) {
-      return link_failed;
+    const int32_t waiting = left == 0 ? 0 : line_wait(line, std::min(left, quiet_ms));
+    const int32_t more = waiting <= 0 ? waiting : read_waiting(line, buffers, got);
+    if (more == line_broken) {
+      return line_broken;
     }
     if (more == 0) {
       break; // quiet, past the time, or a read that brought nothing although bytes were waiting
@@ -125,67 +126,64 @@ int32_t read_on(SerialLink &link, WorkBuffers &buffers, int32_t got, Clock::time
 
 // What has arrived by the end of the pause, read into the receive buffer: after the whole pause,
 // or, waiting on answers, as it comes until it settles the reply. Gives the number of bytes or
-// link_failed.
-int32_t receive_within_pause(SerialLink &link, WorkBuffers &buffers, Clock::time_point pause_end,
+// line_broken.
+int32_t receive_within_pause(Line &line, WorkBuffers &buffers, Clock::time_point pause_end,
                              ReplyWait wait, ReplySettled settled, int32_t checksum) {
   if (wait == ReplyWait::fixed_pause) {
-    return pause_link(link, ms_until(pause_end)) ? read_waiting(link, buffers, 0) : link_failed;
+    return line_pause(line, ms_until(pause_end)) ? read_waiting(line, buffers, 0) : line_broken;
   }
-  return read_on(link, buffers, 0, pause_end, INT32_MAX, settled, checksum);
+  return read_on(line, buffers, 0, pause_end, INT32_MAX, settled, checksum);
 }
 
 // A read-out reply that has begun is read on while it keeps coming. The quiet that ends it is a
-// few byte times, and as long again as the link may hold bytes back.
-int32_t read_rest_of_reply(SerialLink &link, WorkBuffers &buffers, int32_t got,
+// few byte times, and as long again as the line may hold bytes back.
+int32_t read_rest_of_reply(Line &line, WorkBuffers &buffers, int32_t got,
                            Clock::time_point give_up) {
   const int32_t quiet_ms =
       reply_gap_ms +
-      static_cast<int32_t>(std::chrono::duration_cast<milliseconds>(link.hold_back).count());
-  return read_on(link, buffers, got, give_up, quiet_ms, readout_reply_settled, 0);
+      static_cast<int32_t>(std::chrono::duration_cast<milliseconds>(line.hold_back).count());
+  return read_on(line, buffers, got, give_up, quiet_ms, readout_reply_settled, 0);
 }
 
-std::optional<SerialLink> open_port(const std::string &port, const LinkOpener *opener,
-                                    LinkOpenError *error) {
-  return opener != nullptr ? opener->open(port, opener->setup_timeout_ms, error)
-                           : open_link(port, error);
+Line open_port(const std::string &port, const LineOpener *opener) {
+  return opener != nullptr ? opener->open(port, zaft1_line, opener->setup_timeout_ms)
+                           : open_serial_line(port, zaft1_line);
 }
 
 // Opens the port for an exchange; on failure the outcome says why.
-std::optional<SerialLink> open_for(const std::string &port, const ExchangeOptions &options,
-                                   TransferOutcome &outcome) {
-  LinkOpenError error{false, 0, {}};
-  std::optional<SerialLink> link = open_port(port, options.opener, &error);
-  if (!link) {
-    outcome.status = error.busy ? TransferStatus::port_busy : TransferStatus::port_not_opened;
-    outcome.port_error = error.reason;
-    outcome.port_error_code = error.code;
+Line open_for(const std::string &port, const ExchangeOptions &options, TransferOutcome &outcome) {
+  Line line = open_port(port, options.opener);
+  if (!line_is_open(line)) {
+    outcome.status =
+        failure_is_busy(line.failure) ? TransferStatus::port_busy : TransferStatus::port_not_opened;
+    outcome.failure = line.failure;
   } else {
-    link->trace = options.trace;
+    line.trace = options.trace;
   }
-  return link;
+  return line;
 }
 
-// Closes the link after an exchange; a failed line's reason goes into the outcome.
-void close_after(SerialLink &link, TransferOutcome &outcome) {
+// Closes the line after an exchange; a failed line's reason goes into the outcome.
+void close_after(Line &line, TransferOutcome &outcome) {
   if (outcome.status == TransferStatus::line_failed) {
-    outcome.line_error = link.failure;
+    outcome.failure = line.failure;
   }
-  close_link(link);
+  line_close(line);
 }
 
-// The upload from its first byte to its judged reply, on an open link.
-TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &buffers,
-                      ReplyWait wait, TransferOutcome &outcome) {
+// The upload from its first byte to its judged reply, on an open line.
+TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers, ReplyWait wait,
+                      TransferOutcome &outcome) {
   const Clock::time_point began = Clock::now();
   for (const FramePart &part : frame.parts) {
-    if (!send_part(link, frame.bytes.data() + part.offset, part.length)) {
+    if (!send_part(line, frame.bytes.data() + part.offset, part.length)) {
       return TransferStatus::line_failed;
     }
   }
   // The checksum text counts only from the first batch.
-  const int32_t got = receive_within_pause(link, buffers, end_of_pause(link, began, frame.size),
+  const int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, frame.size),
                                            wait, upload_reply_settled, outcome.checksum);
-  if (got == link_failed) {
+  if (got == line_broken) {
     return TransferStatus::line_failed;
   }
   if (got == 0) {
@@ -200,25 +198,24 @@ TransferStatus upload(SerialLink &link, const UploadFrame &frame, WorkBuffers &b
   if (outcome.device_checksum != outcome.checksum) {
     return TransferStatus::checksum_mismatch;
   }
-  return wait_for_completion(link, buffers, reply);
+  return wait_for_completion(line, buffers, reply);
 }
 
-// The read-out request and the reply, on an open link: gives the number of bytes received, or
+// The read-out request and the reply, on an open line: gives the number of bytes received, or
 // the status that ends the read-out.
-int32_t request_readout(SerialLink &link, WorkBuffers &buffers, ReplyWait wait,
-                        TransferStatus &status) {
+int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, TransferStatus &status) {
   const Clock::time_point began = Clock::now();
-  const Clock::time_point give_up = began + reply_limit + link.latency;
+  const Clock::time_point give_up = began + reply_limit + line.latency;
   status = TransferStatus::line_failed;
-  if (!send_part(link, &readout_request_mark, 1)) {
+  if (!send_part(line, &readout_request_mark, 1)) {
     return 0;
   }
-  int32_t got = receive_within_pause(link, buffers, end_of_pause(link, began, 1), wait,
+  int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, 1), wait,
                                      readout_reply_settled, 0);
   if (got > 0) {
-    got = read_rest_of_reply(link, buffers, got, give_up);
+    got = read_rest_of_reply(line, buffers, got, give_up);
   }
-  status = got == link_failed ? TransferStatus::line_failed : TransferStatus::no_reply;
+  status = got == line_broken ? TransferStatus::line_failed : TransferStatus::no_reply;
   return got;
 }
 
@@ -226,7 +223,7 @@ int32_t request_readout(SerialLink &link, WorkBuffers &buffers, ReplyWait wait,
 
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
   strip_pattern_digits(form);
   record_from_form(form, buffers.record);
   // Both patterns are read before the port is opened: a pattern longer than the device holds
@@ -239,46 +236,46 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
   }
   outcome.checksum = transfer_checksum(buffers.record, buffers.pattern1.data(), length1,
                                        buffers.pattern2.data(), length2);
-  std::optional<SerialLink> link = open_for(port, options, outcome);
-  if (!link) {
+  Line line = open_for(port, options, outcome);
+  if (!line_is_open(line)) {
     return outcome;
   }
   const UploadFrame frame =
       encode_upload_frame(buffers.record, buffers.pattern1, length1, buffers.pattern2, length2);
-  outcome.status = upload(*link, frame, buffers, options.wait, outcome);
-  close_after(*link, outcome);
+  outcome.status = upload(line, frame, buffers, options.wait, outcome);
+  close_after(line, outcome);
   return outcome;
 }
 
 void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms,
-                     const LinkOpener *opener) {
-  std::optional<SerialLink> link = open_port(port, opener, nullptr);
-  if (!link) {
+                     const LineOpener *opener) {
+  Line line = open_port(port, opener);
+  if (!line_is_open(line)) {
     return;
   }
   const Clock::time_point give_up = deadline_in(limit_ms);
   uint8_t dropped[receive_buffer_size];
   for (int32_t left = ms_until(give_up); left > 0; left = ms_until(give_up)) {
-    const int32_t waiting = wait_link(*link, std::min(left, quiet_ms));
+    const int32_t waiting = line_wait(line, std::min(left, quiet_ms));
     if (waiting <= 0) {
       break; // quiet for the whole time, or the line has failed
     }
-    if (read_link(*link, dropped, std::min(waiting, receive_buffer_size)) <= 0) {
+    if (line_read(line, dropped, std::min(waiting, receive_buffer_size)) <= 0) {
       break;
     }
   }
-  close_link(*link);
+  line_close(line);
 }
 
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
                                 WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, 0, {}};
-  std::optional<SerialLink> link = open_for(port, options, outcome);
-  if (!link) {
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
+  Line line = open_for(port, options, outcome);
+  if (!line_is_open(line)) {
     return outcome;
   }
-  const int32_t got = request_readout(*link, buffers, options.wait, outcome.status);
-  close_after(*link, outcome);
+  const int32_t got = request_readout(line, buffers, options.wait, outcome.status);
+  close_after(line, outcome);
   if (got <= 0) {
     return outcome;
   }

@@ -9,8 +9,11 @@
 #include "core/form.h"
 #include "core/record.h"
 #include "device/status.h"
+#include "line/line.h"
 
 inline constexpr int32_t receive_buffer_size = 1024;
+// How long after its frame has reached the device a reply may begin and still count.
+inline constexpr int32_t reply_window_ms = 500;
 
 // The program's four work buffers, allocated once, zero-filled, and reused by every exchange.
 struct WorkBuffers {
@@ -22,19 +25,13 @@ struct WorkBuffers {
 
 // checksum is the one computed over what was sent or received, device_checksum the value of the
 // device's checksum text; both are set from the moment they are known, else 0. When the port
-// could not be opened, port_error is the system's reason and port_error_code its code (0: the
-// reason is the program's own text). When the line failed, line_error says why if the link
-// knows more than that.
+// could not be opened or the line failed, failure says why, as far as the line knows.
 struct TransferOutcome {
   TransferStatus status;
   int32_t checksum;
   int32_t device_checksum;
-  std::string port_error;
-  int32_t port_error_code;
-  std::string line_error;
+  LineFailure failure;
 };
-
-struct LinkTraceLog;
 
 // How an exchange waits for the device's reply. The window makes the fixed pause and then looks
 // once. A caller that waits for answers, not for the clock, goes on as soon as the reply it
@@ -42,12 +39,10 @@ struct LinkTraceLog;
 // rules: one that begins within the pause counts, one that begins after it does not.
 enum class ReplyWait { fixed_pause, until_answered };
 
-struct LinkOpener;
-
 struct ExchangeOptions {
   ReplyWait wait;
-  LinkTraceLog *trace;      // records every byte of the exchange when given
-  const LinkOpener *opener; // how the port is opened; null: as a local serial port
+  LineTrace *trace;         // records every byte of the exchange when given
+  const LineOpener *opener; // how the port is opened; null: as a local serial port
 };
 inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr, nullptr};
 
@@ -60,7 +55,7 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
 // limit_ms), dropping what arrives, so that a reply that the device gave the earlier exchange too
 // late is gone before the repetition begins. Sends nothing; a port that does not open is left.
 void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms,
-                     const LinkOpener *opener = nullptr);
+                     const LineOpener *opener = nullptr);
 // "Auslesen": asks the device on the named port for its set-up; when the reply is complete and
 // its checksum agrees (accepted), the set-up is written into the form.
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,

@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "device/net_link.h"
+#include "device/zaft1_line.h"
+#include "line/device_server.h"
 
 namespace {
 
@@ -148,9 +149,9 @@ Ser2net start_ser2net(const std::string &dir, const std::string &device) {
         "rfc2217://127.0.0.1:" + std::to_string(port),
         spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/ser2net.pid"})};
     for (int i = 0; i < 150; ++i) {
-      std::optional<SerialLink> link = open_any_link(s.port, 1000, nullptr);
-      if (link) {
-        close_link(*link);
+      Line line = open_any_line(s.port, zaft1_line, 1000);
+      if (line_is_open(line)) {
+        line_close(line);
         return s;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -310,14 +311,14 @@ int main() {
   std::vector<double> set_ups;
   for (int r = 0; r < start_rounds && server.pid >= 0; ++r) {
     const auto t0 = Clock::now();
-    std::optional<SerialLink> link = open_any_link(server.port, default_net_timeout_ms, nullptr);
-    if (!link) {
+    Line line = open_any_line(server.port, zaft1_line, default_net_timeout_ms);
+    if (!line_is_open(line)) {
       std::printf("  MISSED: %s did not open\n", server.port.c_str());
       failed = true;
       break;
     }
     set_ups.push_back(ms_since(t0));
-    close_link(*link);
+    line_close(line);
   }
   const auto [direct, direct_code] =
       timed({ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port});

@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "device/serial.h"
 #include "device/transfer.h"
+#include "device/zaft1_line.h"
+#include "line/serial_port.h"
 
 namespace {
 
@@ -67,13 +68,13 @@ struct Goals {
 // time-out.
 bool wait_until_deaf(const std::string &port) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::optional<SerialLink> probe = open_link(port);
-    if (!probe) {
+    Line probe = open_serial_line(port, zaft1_line);
+    if (!line_is_open(probe)) {
       return false;
     }
     const uint8_t nothing = 0;
-    const int32_t written = write_link(*probe, &nothing, 1);
-    close_link(*probe);
+    const int32_t written = line_write(probe, &nothing, 1);
+    line_close(probe);
     if (written == 0) {
       return true;
     }

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "device/frames.h"
-#include "device/serial.h"
 #include "device/transfer.h"
+#include "device/zaft1_line.h"
+#include "line/serial_port.h"
 #include "tests/device/sim_session.h"
 #include "tests/support/held_port.h"
 #include "ui/transfer_boxes.h"
@@ -156,7 +157,7 @@ protected:
   WorkBuffers buffers{};
   size_t log_start = 0;
   TransferOutcome last{};
-  LinkTraceLog *trace = nullptr; // the exchanges' trace, when a test keeps one
+  LineTrace *trace = nullptr; // the exchanges' trace, when a test keeps one
   ReplyWait wait = ReplyWait::fixed_pause;
   size_t line_faults_before = 0;
 #ifndef _WIN32
@@ -486,10 +487,10 @@ TEST_F(ReadoutErrors, WellFormedReplyWithAnEndMarkInItsRecordIsAccepted) {
 }
 
 // The bytes of one direction in a trace, in order.
-Bytes traced(const LinkTraceLog &log, TraceDirection direction) {
+Bytes traced(const LineTrace &log, TraceDirection direction) {
   Bytes bytes;
   for (int32_t i = 0; i < log.entry_count; ++i) {
-    const LinkTraceEntry &e = log.entries[static_cast<size_t>(i)];
+    const LineTraceEntry &e = log.entries[static_cast<size_t>(i)];
     if (e.direction == direction) {
       bytes.insert(bytes.end(), log.bytes.begin() + e.offset,
                    log.bytes.begin() + e.offset + e.count);
@@ -570,11 +571,11 @@ TEST_F(LineFaults, ALateReplyOfAnEarlierExchangeNeverCounts) {
 void make_the_device_deaf() {
   set_sim_faults("deaf");
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::optional<SerialLink> probe = open_link(sim_port());
-    ASSERT_TRUE(probe.has_value());
+    Line probe = open_serial_line(sim_port(), zaft1_line);
+    ASSERT_TRUE(line_is_open(probe));
     const uint8_t nothing = 0;
-    const int32_t written = write_link(*probe, &nothing, 1);
-    close_link(*probe);
+    const int32_t written = line_write(probe, &nothing, 1);
+    line_close(probe);
     if (written == 0) {
       return;
     }
@@ -588,8 +589,8 @@ void make_the_device_deaf() {
 TEST_F(LineFaults, APortThatTakesNothingEndsTheExchangeAtOnce) {
   set(control::pattern_ch1, std::string(255, '1'));
   ASSERT_NO_FATAL_FAILURE(make_the_device_deaf());
-  auto log = std::make_unique<LinkTraceLog>();
-  log->start = LinkClock::now();
+  auto log = std::make_unique<LineTrace>();
+  log->start = LineClock::now();
   trace = log.get();
   EXPECT_TRUE(upload("deaf").empty());
   const TransferStatus upload_status = last.status;
@@ -629,7 +630,7 @@ TEST_F(Link, PortThatDoesNotExistIsSilent) {
 #else
   const std::string missing = "/dev/zaft1-no-such-port";
 #endif
-  EXPECT_FALSE(open_link(missing).has_value());
+  EXPECT_FALSE(line_is_open(open_serial_line(missing, zaft1_line)));
   set(control::pattern_ch1, "1291");
   watch_boxes_begin();
   const TransferOutcome upload = program_device(form, missing, buffers);
@@ -639,45 +640,63 @@ TEST_F(Link, PortThatDoesNotExistIsSilent) {
   EXPECT_TRUE(watch_boxes_end().empty());
   for (const TransferOutcome &o : {upload, readout}) {
     EXPECT_EQ(o.status, TransferStatus::port_not_opened);
-    EXPECT_FALSE(o.port_error.empty()) << "the system's reason is given";
+    EXPECT_FALSE(o.failure.system_reason.empty()) << "the system's reason is given";
   }
   EXPECT_EQ(get_field_text(form, control::pattern_ch1), "11") << "cleaned even so";
 }
 
 TEST_F(Link, OpensAgainAtOnceAfterClose) {
   for (int i = 0; i < 3; ++i) {
-    std::optional<SerialLink> link = open_link(sim_port());
-    ASSERT_TRUE(link.has_value()) << i;
-    close_link(*link);
+    Line line = open_serial_line(sim_port(), zaft1_line);
+    ASSERT_TRUE(line_is_open(line)) << i;
+    line_close(line);
   }
 }
 
-TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
-  std::optional<SerialLink> link = open_link(sim_port());
-  ASSERT_TRUE(link.has_value());
-  EXPECT_EQ(wait_link(*link, 20), 0) << "nothing sent, nothing waiting";
-  set_sim_faults("no-pace");
-  EXPECT_EQ(write_link(*link, &readout_request_mark, 1), 1);
-  ASSERT_GT(wait_link(*link, 5000), 0);
-  const auto give_up = Clock::now() + std::chrono::seconds(5);
-  while (bytes_waiting(*link) < 1 + 42 && Clock::now() < give_up) {
-    wait_link(*link, 10);
+// Two runs of this program on one port would interleave their frames: the second is kept out,
+// as root too, where the terminal's exclusive mode keeps nobody out.
+TEST_F(Link, OurOwnSecondOpenOfAPortIsBusy) {
+  Line first = open_serial_line(sim_port(), zaft1_line);
+  ASSERT_TRUE(line_is_open(first));
+  const Line second = open_serial_line(sim_port(), zaft1_line);
+#ifdef _WIN32
+  // Windows refuses a second open of a port opened without sharing; Wine lets it through.
+  if (line_is_open(second)) {
+    GTEST_SKIP() << "this system lets a second open of a serial port through";
   }
-  const int32_t waiting = bytes_waiting(*link);
+#endif
+  EXPECT_FALSE(line_is_open(second));
+  EXPECT_EQ(second.failure.kind, LineFailureKind::port_busy);
+  line_close(first);
+  EXPECT_TRUE(line_is_open(open_serial_line(sim_port(), zaft1_line))) << "free once closed";
+}
+
+TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
+  Line line = open_serial_line(sim_port(), zaft1_line);
+  ASSERT_TRUE(line_is_open(line));
+  EXPECT_EQ(line_wait(line, 20), 0) << "nothing sent, nothing waiting";
+  set_sim_faults("no-pace");
+  EXPECT_EQ(line_write(line, &readout_request_mark, 1), 1);
+  ASSERT_GT(line_wait(line, 5000), 0);
+  const auto give_up = Clock::now() + std::chrono::seconds(5);
+  while (line_bytes_waiting(line) < 1 + 42 && Clock::now() < give_up) {
+    line_wait(line, 10);
+  }
+  const int32_t waiting = line_bytes_waiting(line);
   ASSERT_GE(waiting, 1 + 42);
   uint8_t buffer[1024];
-  EXPECT_EQ(read_link(*link, buffer, 1), 1);
+  EXPECT_EQ(line_read(line, buffer, 1), 1);
   EXPECT_EQ(buffer[0], start_mark);
-  EXPECT_EQ(bytes_waiting(*link), waiting - 1);
-  EXPECT_EQ(wait_link(*link, 0), waiting - 1) << "bytes already waiting";
-  EXPECT_EQ(read_link(*link, buffer, 0), 0);
-  close_link(*link);
+  EXPECT_EQ(line_bytes_waiting(line), waiting - 1);
+  EXPECT_EQ(line_wait(line, 0), waiting - 1) << "bytes already waiting";
+  EXPECT_EQ(line_read(line, buffer, 0), 0);
+  line_close(line);
 }
 
 TEST_F(Link, TraceSeesEveryByteWrittenAndRead) {
   ASSERT_EQ(upload("none").size(), 1u);
-  auto log = std::make_unique<LinkTraceLog>();
-  log->start = LinkClock::now();
+  auto log = std::make_unique<LineTrace>();
+  log->start = LineClock::now();
   trace = log.get();
   read_out("none");
   trace = nullptr;
@@ -708,7 +727,7 @@ TEST_F(Link, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
     const TransferOutcome readout = read_out_device(form, sim_port(), buffers);
     for (const TransferOutcome &o : {upload, readout}) {
       EXPECT_EQ(o.status, TransferStatus::port_busy);
-      EXPECT_FALSE(o.port_error.empty()) << "the system's reason is given";
+      EXPECT_FALSE(o.failure.system_reason.empty()) << "the system's reason is given";
     }
     EXPECT_EQ(sim_received().size(), before) << "nothing reached the device";
   }
@@ -719,26 +738,26 @@ TEST_F(Link, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
 // The simulator's end of the line closes as a pulled-out adapter's would: every operation tells
 // the failure apart from a quiet line.
 TEST_F(Link, AHangUpIsAFailureNotSilence) {
-  std::optional<SerialLink> link = open_link(sim_port());
-  ASSERT_TRUE(link.has_value());
+  Line line = open_serial_line(sim_port(), zaft1_line);
+  ASSERT_TRUE(line_is_open(line));
   set_sim_faults("silent hangup-after=50");
-  ASSERT_EQ(write_link(*link, &readout_request_mark, 1), 1);
-  EXPECT_EQ(wait_link(*link, 5000), link_failed);
-  EXPECT_EQ(bytes_waiting(*link), link_failed);
+  ASSERT_EQ(line_write(line, &readout_request_mark, 1), 1);
+  EXPECT_EQ(line_wait(line, 5000), line_broken);
+  EXPECT_EQ(line_bytes_waiting(line), line_broken);
   uint8_t byte = 0;
-  EXPECT_EQ(read_link(*link, &byte, 1), link_failed);
-  EXPECT_FALSE(pause_link(*link, 1000));
-  close_link(*link);
+  EXPECT_EQ(line_read(line, &byte, 1), line_broken);
+  EXPECT_FALSE(line_pause(line, 1000));
+  line_close(line);
 }
 
 #ifdef _WIN32
 TEST_F(Link, PortNameIsCutTo59Characters) {
   const std::string name = sim_port_alias();
   ASSERT_EQ(name.size(), 59u);
-  std::optional<SerialLink> link = open_link(name + "-beyond");
-  ASSERT_TRUE(link.has_value()) << "what follows the 59th character is not used";
-  close_link(*link);
-  EXPECT_FALSE(open_link(name.substr(0, 58)).has_value());
+  Line line = open_serial_line(name + "-beyond", zaft1_line);
+  ASSERT_TRUE(line_is_open(line)) << "what follows the 59th character is not used";
+  line_close(line);
+  EXPECT_FALSE(line_is_open(open_serial_line(name.substr(0, 58), zaft1_line)));
 }
 
 TEST_F(Link, LineIsBinaryCleanWhateverThePortHeld) {
@@ -758,11 +777,17 @@ TEST_F(Link, LineIsBinaryCleanWhateverThePortHeld) {
   SetCommState(port, &before);
   CloseHandle(port);
 
-  std::optional<SerialLink> link = open_link(sim_port());
-  ASSERT_TRUE(link.has_value());
+  Line line = open_serial_line(sim_port(), zaft1_line);
+  ASSERT_TRUE(line_is_open(line));
+  line_close(line);
+  // The port keeps its state when the line closes; the line's own handle is its own.
+  port = CreateFileA(("\\\\.\\" + sim_port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
   DCB now{};
   now.DCBlength = sizeof now;
-  ASSERT_TRUE(GetCommState(static_cast<HANDLE>(link->handle), &now));
+  ASSERT_TRUE(GetCommState(port, &now));
+  CloseHandle(port);
   EXPECT_EQ(now.BaudRate, static_cast<DWORD>(CBR_9600));
   EXPECT_EQ(now.ByteSize, 8);
   EXPECT_EQ(now.Parity, NOPARITY);
@@ -773,7 +798,6 @@ TEST_F(Link, LineIsBinaryCleanWhateverThePortHeld) {
   EXPECT_EQ(now.fOutxDsrFlow, 0u);
   EXPECT_EQ(now.fNull, 0u);
   // The RTS line is not compared: a pseudo-terminal has none, and Wine then reports it enabled.
-  close_link(*link);
 }
 #else
 TEST_F(Link, PosixLinkIsRawAt9600WhateverThePortHeld) {
@@ -787,19 +811,20 @@ TEST_F(Link, PosixLinkIsRawAt9600WhateverThePortHeld) {
   before.c_cflag |= PARENB | CRTSCTS;
   ASSERT_EQ(tcsetattr(other, TCSANOW, &before), 0);
 
-  std::optional<SerialLink> link = open_link(sim_port());
-  ASSERT_TRUE(link.has_value()) << "a pseudo-terminal has no RTS line; the link opens anyway";
+  Line line = open_serial_line(sim_port(), zaft1_line);
+  ASSERT_TRUE(line_is_open(line)) << "a pseudo-terminal has no RTS line; the line opens anyway";
+  // The terminal's settings are one for all who have it open.
   termios now{};
-  ASSERT_EQ(tcgetattr(link->fd, &now), 0);
+  ASSERT_EQ(tcgetattr(other, &now), 0);
   EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B9600));
   EXPECT_EQ(now.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(now.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(now.c_iflag & (IXON | IXOFF | IXANY | ISTRIP | ICRNL), 0u);
 
+  line_close(line);
   tcsetattr(other, TCSANOW, &clean);
   close(other);
-  close_link(*link);
 }
 #endif
 

@@ -1,7 +1,6 @@
-#include "device/telnet.h"
+#include "line/telnet.h"
 
-#include <initializer_list>
-#include <utility>
+#include <iterator>
 
 namespace {
 
@@ -9,10 +8,41 @@ using namespace telnet;
 
 constexpr int32_t reply_size = 3; // IAC, verb, option
 
-bool wanted_by_us(uint8_t option) {
-  return option == opt_binary || option == opt_sga || option == opt_com_port;
+// The options the client wants, each way; everything else is refused. SUPPRESS-GO-AHEAD may be
+// refused: a binary line does without it.
+struct WantedOption {
+  uint8_t option;
+  bool by_us;  // we perform it
+  bool of_him; // the server performs it
+  bool needed; // a refusal ends the connection
+};
+constexpr WantedOption wanted_options[] = {
+    {opt_binary, true, true, true},
+    {opt_sga, true, true, false},
+    {opt_com_port, true, false, true},
+};
+
+const WantedOption *wanted(uint8_t option) {
+  for (const WantedOption &w : wanted_options) {
+    if (w.option == option) {
+      return &w;
+    }
+  }
+  return nullptr;
 }
-bool wanted_of_him(uint8_t option) { return option == opt_binary || option == opt_sga; }
+bool wanted_by_us(uint8_t option) { return wanted(option) != nullptr && wanted(option)->by_us; }
+bool wanted_of_him(uint8_t option) { return wanted(option) != nullptr && wanted(option)->of_him; }
+
+// Whether each wanted side of every wanted option satisfies the test.
+template <typename Test> bool every_wanted_side(const TelnetSession &s, Test test) {
+  for (const WantedOption &w : wanted_options) {
+    const TelnetOption &o = s.options[w.option];
+    if ((w.by_us && !test(o.us)) || (w.of_him && !test(o.him))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 void put(TelnetOut &out, uint8_t byte) { out.bytes[static_cast<size_t>(out.count++)] = byte; }
 
@@ -112,7 +142,7 @@ uint32_t big_endian(const uint8_t *bytes) {
          uint32_t{bytes[3]};
 }
 
-void answer(TelnetSession &s, ComSetting setting, uint32_t value) {
+void answer(TelnetSession &s, LineSetting setting, uint32_t value) {
   ComSettingRecord &r = s.settings[static_cast<size_t>(setting)];
   r.answered = true;
   r.reported = value;
@@ -120,24 +150,24 @@ void answer(TelnetSession &s, ComSetting setting, uint32_t value) {
 
 // The setting that a SET-CONTROL value belongs to; false for those we never ask for (BREAK,
 // DTR) and for the query values.
-bool control_setting(uint8_t value, ComSetting &setting) {
+bool control_setting(uint8_t value, LineSetting &setting) {
   switch (value) {
   case 1:
   case 2:
   case 3:
   case 17:
   case 19:
-    setting = ComSetting::outbound_flow;
+    setting = LineSetting::outbound_flow;
     return true;
   case 11:
   case 12:
-    setting = ComSetting::rts;
+    setting = LineSetting::rts;
     return true;
   case 14:
   case 15:
   case 16:
   case 18:
-    setting = ComSetting::inbound_flow;
+    setting = LineSetting::inbound_flow;
     return true;
   default:
     return false;
@@ -166,27 +196,27 @@ void com_port_answer(TelnetSession &s) {
   switch (command - com_port::server_offset) {
   case com_port::set_baudrate:
     if (expect(4)) {
-      answer(s, ComSetting::baud_rate, big_endian(value));
+      answer(s, LineSetting::baud_rate, big_endian(value));
     }
     break;
   case com_port::set_datasize:
     if (expect(1)) {
-      answer(s, ComSetting::data_size, value[0]);
+      answer(s, LineSetting::data_size, value[0]);
     }
     break;
   case com_port::set_parity:
     if (expect(1)) {
-      answer(s, ComSetting::parity, value[0]);
+      answer(s, LineSetting::parity, value[0]);
     }
     break;
   case com_port::set_stopsize:
     if (expect(1)) {
-      answer(s, ComSetting::stop_size, value[0]);
+      answer(s, LineSetting::stop_size, value[0]);
     }
     break;
   case com_port::set_control:
     if (expect(1)) {
-      ComSetting setting{};
+      LineSetting setting{};
       if (control_setting(value[0], setting)) {
         answer(s, setting, value[0]);
       }
@@ -194,7 +224,7 @@ void com_port_answer(TelnetSession &s) {
     break;
   case com_port::purge_data:
     if (expect(1)) {
-      answer(s, ComSetting::purge, value[0]);
+      answer(s, LineSetting::purge, value[0]);
     }
     break;
   case com_port::notify_linestate:
@@ -276,15 +306,19 @@ bool after_iac(TelnetSession &s, uint8_t byte) {
 void telnet_init(TelnetSession &session) { session = TelnetSession{}; }
 
 bool telnet_start(TelnetSession &session, TelnetOut &out) {
-  if (telnet_out_capacity - out.count < 5 * reply_size) {
+  constexpr int32_t most = 2 * reply_size * static_cast<int32_t>(std::size(wanted_options));
+  if (telnet_out_capacity - out.count < most) {
     return false;
   }
-  for (uint8_t option : {opt_binary, opt_sga}) {
-    TelnetOption &o = session.options[option];
-    request_on(o.us, us_verbs, option, out);
-    request_on(o.him, him_verbs, option, out);
+  for (const WantedOption &w : wanted_options) {
+    TelnetOption &o = session.options[w.option];
+    if (w.by_us) {
+      request_on(o.us, us_verbs, w.option, out);
+    }
+    if (w.of_him) {
+      request_on(o.him, him_verbs, w.option, out);
+    }
   }
-  request_on(session.options[opt_com_port].us, us_verbs, opt_com_port, out);
   return true;
 }
 
@@ -297,7 +331,24 @@ void put_escaped(TelnetOut &out, uint8_t byte) {
   }
 }
 
-void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, ComSetting setting,
+// RFC 2217's values for the settings, in the order of their enumerations.
+constexpr uint8_t parity_values[] = {com_port::parity_none, com_port::parity_odd,
+                                     com_port::parity_even, com_port::parity_mark,
+                                     com_port::parity_space};
+constexpr uint8_t stop_size_values[] = {com_port::stopsize_1, com_port::stopsize_1_5,
+                                        com_port::stopsize_2};
+constexpr uint8_t outbound_flow_values[] = {com_port::control_no_flow_outbound,
+                                            com_port::control_xon_xoff_outbound,
+                                            com_port::control_hardware_outbound};
+constexpr uint8_t inbound_flow_values[] = {com_port::control_no_flow_inbound,
+                                           com_port::control_xon_xoff_inbound,
+                                           com_port::control_hardware_inbound};
+
+template <typename Enum, size_t n> uint32_t value_of(const uint8_t (&values)[n], Enum e) {
+  return values[static_cast<size_t>(e)];
+}
+
+void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, LineSetting setting,
                      uint32_t value, int32_t size) {
   put(out, iac);
   put(out, sb);
@@ -316,7 +367,7 @@ void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, ComSetti
 
 } // namespace
 
-bool telnet_com_port_setup(TelnetSession &session, TelnetOut &out) {
+bool telnet_com_port_setup(TelnetSession &session, const LineSettings &settings, TelnetOut &out) {
   // Eight commands of at most 6 bytes around a value of at most 4, each value byte doubled at
   // worst.
   constexpr int32_t most = 8 * (6 + 2 * 4);
@@ -324,15 +375,21 @@ bool telnet_com_port_setup(TelnetSession &session, TelnetOut &out) {
     return false;
   }
   using namespace com_port;
-  put_com_command(session, out, set_baudrate, ComSetting::baud_rate, 9600, 4);
-  put_com_command(session, out, set_datasize, ComSetting::data_size, 8, 1);
-  put_com_command(session, out, set_parity, ComSetting::parity, parity_none, 1);
-  put_com_command(session, out, set_stopsize, ComSetting::stop_size, stopsize_1, 1);
-  put_com_command(session, out, set_control, ComSetting::outbound_flow, control_no_flow_outbound,
-                  1);
-  put_com_command(session, out, set_control, ComSetting::inbound_flow, control_no_flow_inbound, 1);
-  put_com_command(session, out, set_control, ComSetting::rts, control_rts_off, 1);
-  put_com_command(session, out, purge_data, ComSetting::purge, purge_both, 1);
+  put_com_command(session, out, set_baudrate, LineSetting::baud_rate,
+                  static_cast<uint32_t>(settings.baud), 4);
+  put_com_command(session, out, set_datasize, LineSetting::data_size,
+                  static_cast<uint32_t>(settings.data_bits), 1);
+  put_com_command(session, out, set_parity, LineSetting::parity,
+                  value_of(parity_values, settings.parity), 1);
+  put_com_command(session, out, set_stopsize, LineSetting::stop_size,
+                  value_of(stop_size_values, settings.stop_bits), 1);
+  put_com_command(session, out, set_control, LineSetting::outbound_flow,
+                  value_of(outbound_flow_values, settings.flow), 1);
+  put_com_command(session, out, set_control, LineSetting::inbound_flow,
+                  value_of(inbound_flow_values, settings.flow), 1);
+  put_com_command(session, out, set_control, LineSetting::rts,
+                  settings.rts ? control_rts_on : control_rts_off, 1);
+  put_com_command(session, out, purge_data, LineSetting::purge, purge_both, 1);
   return true;
 }
 
@@ -425,19 +482,24 @@ TelnetDecodeResult telnet_decode(TelnetSession &session, const uint8_t *bytes, i
 }
 
 bool telnet_agreed(const TelnetSession &session) {
-  const auto on = [](const TelnetOptionSide &side) { return side.state == TelnetQ::yes; };
-  const auto &o = session.options;
-  return on(o[opt_binary].us) && on(o[opt_binary].him) && on(o[opt_sga].us) && on(o[opt_sga].him) &&
-         on(o[opt_com_port].us);
+  return every_wanted_side(session,
+                           [](const TelnetOptionSide &side) { return side.state == TelnetQ::yes; });
 }
 
 bool telnet_negotiation_settled(const TelnetSession &session) {
-  const auto settled = [](const TelnetOptionSide &side) {
+  return every_wanted_side(session, [](const TelnetOptionSide &side) {
     return side.state == TelnetQ::yes || side.state == TelnetQ::no;
-  };
-  const auto &o = session.options;
-  return settled(o[opt_binary].us) && settled(o[opt_binary].him) && settled(o[opt_sga].us) &&
-         settled(o[opt_sga].him) && settled(o[opt_com_port].us);
+  });
+}
+
+bool telnet_needed_option_refused(const TelnetSession &session) {
+  for (const WantedOption &w : wanted_options) {
+    const TelnetOption &o = session.options[w.option];
+    if (w.needed && (o.us.refused || o.him.refused)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool telnet_binary_refused(const TelnetSession &session) {
@@ -451,103 +513,35 @@ bool telnet_com_port_refused(const TelnetSession &session) {
 
 bool telnet_line_error(const TelnetSession &session) { return session.linestate_errors_seen != 0; }
 
-namespace {
-
-const char *const setting_names[com_setting_count] = {
-    "die Baudrate",
-    "die Datenbits",
-    "die Parit\xE4t",
-    "die Stoppbits",
-    "die Flusskontrolle beim Senden",
-    "die Flusskontrolle beim Empfang",
-    "RTS",
-    "das Leeren der Puffer",
-};
-
-const char *named(uint32_t value, std::initializer_list<std::pair<uint32_t, const char *>> names) {
-  for (const auto &[v, name] : names) {
-    if (v == value) {
-      return name;
-    }
-  }
-  return nullptr;
-}
-
-// A setting's value in the words of a message: "9600 Baud", "Parit\xE4t keine", ...; bare
-// leaves out the setting's words ("9600", "keine"), for the value after "statt".
-std::string value_text(ComSetting setting, uint32_t value, bool bare) {
-  const char *prefix = "";
-  const char *suffix = "";
-  const char *name = nullptr;
-  switch (setting) {
-  case ComSetting::baud_rate:
-    suffix = " Baud";
-    break;
-  case ComSetting::data_size:
-    suffix = " Datenbits";
-    break;
-  case ComSetting::parity:
-    prefix = "Parit\xE4t ";
-    name = named(value, {{1, "keine"}, {2, "ungerade"}, {3, "gerade"}, {4, "Mark"}, {5, "Space"}});
-    break;
-  case ComSetting::stop_size:
-    suffix = " Stoppbits";
-    name = named(value, {{1, "1"}, {2, "2"}, {3, "1,5"}});
-    break;
-  case ComSetting::outbound_flow:
-  case ComSetting::inbound_flow:
-    prefix = setting == ComSetting::outbound_flow ? "Flusskontrolle beim Senden "
-                                                  : "Flusskontrolle beim Empfang ";
-    name = named(value, {{1, "keine"},
-                         {2, "XON/XOFF"},
-                         {3, "RTS/CTS"},
-                         {14, "keine"},
-                         {15, "XON/XOFF"},
-                         {16, "RTS/CTS"},
-                         {17, "DCD"},
-                         {18, "DTR"},
-                         {19, "DSR"}});
-    break;
-  case ComSetting::rts:
-    prefix = "RTS ";
-    name = named(value, {{11, "an"}, {12, "aus"}});
-    break;
-  case ComSetting::purge:
-    prefix = "geleert: ";
-    name = named(value, {{1, "Empfangspuffer"}, {2, "Sendepuffer"}, {3, "beide Puffer"}});
-    break;
-  }
-  const bool plain_number = setting == ComSetting::baud_rate || setting == ComSetting::data_size;
-  const std::string text = name ? name : (plain_number ? "" : "Wert ") + std::to_string(value);
-  return bare ? text : prefix + text + suffix;
-}
-
-} // namespace
-
 ComCheck telnet_check_confirmations(const TelnetSession &session) {
   ComCheck check{};
-  for (int32_t i = 0; i < com_setting_count; ++i) {
-    const auto setting = static_cast<ComSetting>(i);
+  for (int32_t i = 0; i < line_setting_count; ++i) {
+    const auto setting = static_cast<LineSetting>(i);
     const ComSettingRecord &r = session.settings[static_cast<size_t>(i)];
     ComSettingCheck &c = check.settings[static_cast<size_t>(i)];
     if (!r.requested) {
       c.state = ComConfirmation::not_requested;
     } else if (!r.answered) {
       c.state = ComConfirmation::outstanding;
-      c.message = std::string("der Server hat ") + setting_names[i] + " nicht best\xE4tigt (" +
-                  value_text(setting, r.wanted, false) + ")";
       // A server on a pseudo-terminal has no RTS line to report.
-      if (setting != ComSetting::rts) {
+      if (setting != LineSetting::rts) {
         ++check.outstanding;
       }
     } else if (r.reported != r.wanted) {
       c.state = ComConfirmation::different;
-      c.message = "der Server meldet " + value_text(setting, r.reported, false) + " statt " +
-                  value_text(setting, r.wanted, true);
       ++check.different;
     } else {
       c.state = ComConfirmation::confirmed;
     }
   }
   return check;
+}
+
+uint8_t telnet_line_errors(uint8_t linestate) {
+  uint8_t errors = 0;
+  errors |= (linestate & 0x02) != 0 ? line_errors::overrun : 0;
+  errors |= (linestate & 0x04) != 0 ? line_errors::parity : 0;
+  errors |= (linestate & 0x08) != 0 ? line_errors::framing : 0;
+  errors |= (linestate & 0x10) != 0 ? line_errors::break_ : 0;
+  return errors;
 }

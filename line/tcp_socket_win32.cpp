@@ -1,15 +1,15 @@
-#include "device/net_socket.h"
-#include "device/net_socket_system.h"
+#include "line/tcp_socket.h"
+#include "line/tcp_socket_system.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 namespace {
 
-SOCKET socket_of(NetSocket s) { return static_cast<SOCKET>(s.handle); }
+SOCKET socket_of(TcpSocket s) { return static_cast<SOCKET>(s.handle); }
 
 // select() on one socket: 1 when ready (or its connection ended or failed: the caller finds
-// out which), 0 after the time-out, link_failed when select fails.
+// out which), 0 after the time-out, line_broken when select fails.
 int32_t select_for(SOCKET s, bool write, int32_t timeout_ms) {
   fd_set set;
   FD_ZERO(&set);
@@ -20,7 +20,7 @@ int32_t select_for(SOCKET s, bool write, int32_t timeout_ms) {
   timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
   const int r = select(0, write ? nullptr : &set, write ? &set : nullptr, &failed, &wait);
   if (r == SOCKET_ERROR) {
-    return link_failed;
+    return line_broken;
   }
   return r > 0 ? 1 : 0;
 }
@@ -29,48 +29,33 @@ int32_t select_for(SOCKET s, bool write, int32_t timeout_ms) {
 
 // Winsock is started for each connection and stopped when it closes: the calls count, so
 // connections of several threads side by side keep it up between them.
-bool net_system_start() {
+bool tcp_system_start() {
   WSADATA data{};
   return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
-void net_system_stop() { WSACleanup(); }
-int net_lookup_flags() { return AI_ADDRCONFIG; }
-bool net_host_unknown(int lookup_result) {
+void tcp_system_stop() { WSACleanup(); }
+int tcp_lookup_flags() { return AI_ADDRCONFIG; }
+bool tcp_host_unknown(int lookup_result) {
   return lookup_result == WSAHOST_NOT_FOUND || lookup_result == WSANO_DATA;
 }
-std::string net_lookup_reason(int lookup_result) { return net_reason_of(lookup_result); }
-int net_timed_out_code() { return WSAETIMEDOUT; }
+std::string tcp_lookup_reason(int lookup_result) { return tcp_reason_of(lookup_result); }
+int tcp_timed_out_code() { return WSAETIMEDOUT; }
 
-NetConnectFailure net_failure_of(int code) {
+TcpConnectFailure tcp_failure_of(int code) {
   switch (code) {
   case WSAECONNREFUSED:
-    return NetConnectFailure::refused;
+    return TcpConnectFailure::refused;
   case WSAETIMEDOUT:
-    return NetConnectFailure::timed_out;
+    return TcpConnectFailure::timed_out;
   default:
-    return NetConnectFailure::other;
+    return TcpConnectFailure::other;
   }
 }
 
-// Winsock's texts come in the system's language; the common ones are said here in German.
-std::string net_reason_of(int code) {
-  switch (code) {
-  case WSAECONNREFUSED:
-    return "Verbindung abgewiesen";
-  case WSAETIMEDOUT:
-    return "Zeit abgelaufen";
-  case WSAEHOSTUNREACH:
-  case WSAENETUNREACH:
-    return "Rechner nicht erreichbar";
-  case WSAHOST_NOT_FOUND:
-  case WSANO_DATA:
-    return "Name nicht gefunden";
-  default:
-    return "Winsock-Fehler " + std::to_string(code);
-  }
-}
+// Winsock has no words of its own for its errors; the front end says the common ones.
+std::string tcp_reason_of(int code) { return "Winsock error " + std::to_string(code); }
 
-intptr_t net_connect_one(const addrinfo &a, LinkClock::time_point deadline, int &code) {
+intptr_t tcp_connect_one(const addrinfo &a, LineClock::time_point deadline, int &code) {
   const SOCKET s = socket(a.ai_family, a.ai_socktype, a.ai_protocol);
   if (s == INVALID_SOCKET) {
     code = WSAGetLastError();
@@ -102,43 +87,41 @@ intptr_t net_connect_one(const addrinfo &a, LinkClock::time_point deadline, int 
   return -1;
 }
 
-int32_t net_send_some(NetSocket socket, const uint8_t *bytes, int32_t count) {
+int32_t tcp_send_some(TcpSocket socket, const uint8_t *bytes, int32_t count) {
   const int n = send(socket_of(socket), reinterpret_cast<const char *>(bytes), count, 0);
   if (n >= 0) {
     return n;
   }
-  return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : link_failed;
+  return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : line_broken;
 }
 
-int32_t net_wait_writable(NetSocket socket, int32_t timeout_ms) {
+int32_t tcp_wait_writable(TcpSocket socket, int32_t timeout_ms) {
   return select_for(socket_of(socket), true, timeout_ms > 0 ? timeout_ms : 0);
 }
 
-int32_t net_receive(NetSocket socket, uint8_t *buffer, int32_t count) {
+int32_t tcp_receive(TcpSocket socket, uint8_t *buffer, int32_t count) {
   const int n = recv(socket_of(socket), reinterpret_cast<char *>(buffer), count, 0);
   if (n > 0) {
     return n;
   }
   if (n == 0) {
-    return count > 0 ? net_closed : 0;
+    return count > 0 ? tcp_closed : 0;
   }
   // A server that closes with our bytes unread resets the connection: closed all the same.
   const int code = WSAGetLastError();
   if (code == WSAECONNRESET) {
-    return net_closed;
+    return tcp_closed;
   }
-  return code == WSAEWOULDBLOCK ? 0 : link_failed;
+  return code == WSAEWOULDBLOCK ? 0 : line_broken;
 }
 
-int32_t net_wait_readable(NetSocket socket, int32_t timeout_ms) {
+int32_t tcp_wait_readable(TcpSocket socket, int32_t timeout_ms) {
   return select_for(socket_of(socket), false, timeout_ms > 0 ? timeout_ms : 0);
 }
 
-void net_sleep(int32_t ms) { Sleep(static_cast<DWORD>(ms > 0 ? ms : 0)); }
-
-void net_close(NetSocket socket) {
+void tcp_close(TcpSocket socket) {
   if (socket.handle >= 0) {
     closesocket(socket_of(socket));
-    net_system_stop();
+    tcp_system_stop();
   }
 }

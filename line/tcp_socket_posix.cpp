@@ -1,5 +1,5 @@
-#include "device/net_socket.h"
-#include "device/net_socket_system.h"
+#include "line/tcp_socket.h"
+#include "line/tcp_socket_system.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,10 +13,10 @@
 
 namespace {
 
-int fd_of(NetSocket socket) { return static_cast<int>(socket.handle); }
+int fd_of(TcpSocket socket) { return static_cast<int>(socket.handle); }
 
 // Waits for the events; 1 when they came (or the connection ended: the caller finds out which
-// by receiving), 0 after the time-out, link_failed on an error of the system.
+// by receiving), 0 after the time-out, line_broken on an error of the system.
 int32_t poll_for(int fd, short events, int32_t timeout_ms) {
   pollfd p{fd, events, 0};
   int r;
@@ -24,36 +24,36 @@ int32_t poll_for(int fd, short events, int32_t timeout_ms) {
     r = poll(&p, 1, timeout_ms);
   } while (r < 0 && errno == EINTR);
   if (r < 0 || (p.revents & POLLNVAL) != 0) {
-    return link_failed;
+    return line_broken;
   }
   return r > 0 ? 1 : 0;
 }
 
 } // namespace
 
-bool net_system_start() { return true; }
-void net_system_stop() {}
-int net_lookup_flags() { return AI_ADDRCONFIG; }
-bool net_host_unknown(int lookup_result) {
+bool tcp_system_start() { return true; }
+void tcp_system_stop() {}
+int tcp_lookup_flags() { return AI_ADDRCONFIG; }
+bool tcp_host_unknown(int lookup_result) {
   return lookup_result == EAI_NONAME || lookup_result == EAI_NODATA;
 }
-std::string net_lookup_reason(int lookup_result) { return gai_strerror(lookup_result); }
-int net_timed_out_code() { return ETIMEDOUT; }
+std::string tcp_lookup_reason(int lookup_result) { return gai_strerror(lookup_result); }
+int tcp_timed_out_code() { return ETIMEDOUT; }
 
-NetConnectFailure net_failure_of(int code) {
+TcpConnectFailure tcp_failure_of(int code) {
   switch (code) {
   case ECONNREFUSED:
-    return NetConnectFailure::refused;
+    return TcpConnectFailure::refused;
   case ETIMEDOUT:
-    return NetConnectFailure::timed_out;
+    return TcpConnectFailure::timed_out;
   default:
-    return NetConnectFailure::other;
+    return TcpConnectFailure::other;
   }
 }
 
-std::string net_reason_of(int code) { return std::strerror(code); }
+std::string tcp_reason_of(int code) { return std::strerror(code); }
 
-intptr_t net_connect_one(const addrinfo &a, LinkClock::time_point deadline, int &code) {
+intptr_t tcp_connect_one(const addrinfo &a, LineClock::time_point deadline, int &code) {
   const int fd = socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
   if (fd < 0) {
     code = errno;
@@ -80,46 +80,44 @@ intptr_t net_connect_one(const addrinfo &a, LinkClock::time_point deadline, int 
   return -1;
 }
 
-int32_t net_send_some(NetSocket socket, const uint8_t *bytes, int32_t count) {
+int32_t tcp_send_some(TcpSocket socket, const uint8_t *bytes, int32_t count) {
   // MSG_NOSIGNAL: a connection the server closed gives EPIPE, not a signal that ends us.
   const ssize_t n = send(fd_of(socket), bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
   if (n >= 0) {
     return static_cast<int32_t>(n);
   }
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : link_failed;
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : line_broken;
 }
 
-int32_t net_wait_writable(NetSocket socket, int32_t timeout_ms) {
+int32_t tcp_wait_writable(TcpSocket socket, int32_t timeout_ms) {
   return poll_for(fd_of(socket), POLLOUT, timeout_ms > 0 ? timeout_ms : 0);
 }
 
-int32_t net_receive(NetSocket socket, uint8_t *buffer, int32_t count) {
+int32_t tcp_receive(TcpSocket socket, uint8_t *buffer, int32_t count) {
   for (;;) {
     const ssize_t n = recv(fd_of(socket), buffer, static_cast<size_t>(count), 0);
     if (n > 0) {
       return static_cast<int32_t>(n);
     }
     if (n == 0) {
-      return count > 0 ? net_closed : 0;
+      return count > 0 ? tcp_closed : 0;
     }
     if (errno == EINTR) {
       continue;
     }
     // A server that closes with our bytes unread resets the connection: closed all the same.
     if (errno == ECONNRESET) {
-      return net_closed;
+      return tcp_closed;
     }
-    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : link_failed;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : line_broken;
   }
 }
 
-int32_t net_wait_readable(NetSocket socket, int32_t timeout_ms) {
+int32_t tcp_wait_readable(TcpSocket socket, int32_t timeout_ms) {
   return poll_for(fd_of(socket), POLLIN, timeout_ms > 0 ? timeout_ms : 0);
 }
 
-void net_sleep(int32_t ms) { poll(nullptr, 0, ms); }
-
-void net_close(NetSocket socket) {
+void tcp_close(TcpSocket socket) {
   if (socket.handle >= 0) {
     close(fd_of(socket));
   }

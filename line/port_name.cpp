@@ -1,4 +1,4 @@
-#include "device/net_address.h"
+#include "line/port_name.h"
 
 #include "core/text.h"
 
@@ -43,27 +43,25 @@ bool ipv6_literal(const std::string &text) {
   return colons >= 2;
 }
 
-std::optional<NetAddress> fail(std::string &error, std::string reason) {
-  error = std::move(reason);
-  return std::nullopt;
+NetAddressParse fail(NetAddressProblem problem, const std::string &part = std::string()) {
+  return NetAddressParse{std::nullopt, problem, part};
 }
 
 } // namespace
 
 bool looks_like_net_port(const std::string &name) { return scheme_length(name) > 0; }
 
-std::optional<NetAddress> parse_net_port(const std::string &name, std::string &error) {
+NetAddressParse parse_net_port(const std::string &name) {
   const size_t length = scheme_length(name);
   if (length == 0) {
-    return fail(error, "keine Netzwerkadresse (rfc2217://RECHNER:PORT oder socket://RECHNER:PORT)");
+    return fail(NetAddressProblem::not_an_address);
   }
   NetAddress address{NetScheme::raw, "", 0};
   const std::string scheme = text_lower(name.substr(0, length));
   if (scheme == "rfc2217") {
     address.scheme = NetScheme::rfc2217;
   } else if (scheme != "socket") {
-    return fail(error,
-                "unbekanntes Schema \"" + name.substr(0, length) + "\" (bekannt: rfc2217, socket)");
+    return fail(NetAddressProblem::unknown_scheme, name.substr(0, length));
   }
 
   const std::string rest = name.substr(length + 3);
@@ -71,32 +69,31 @@ std::optional<NetAddress> parse_net_port(const std::string &name, std::string &e
   if (!rest.empty() && rest[0] == '[') {
     const size_t close = rest.find(']');
     if (close == std::string::npos) {
-      return fail(error, "IPv6-Adresse ohne schlie\xDF"
-                         "ende Klammer");
+      return fail(NetAddressProblem::ipv6_unclosed);
     }
     address.host = rest.substr(1, close - 1);
     if (!ipv6_literal(address.host)) {
-      return fail(error, "ung\xFCltige IPv6-Adresse \"" + address.host + "\"");
+      return fail(NetAddressProblem::ipv6_invalid, address.host);
     }
     if (close + 1 < rest.size() && rest[close + 1] != ':') {
-      return fail(error, "nach der IPv6-Adresse muss \":PORT\" folgen");
+      return fail(NetAddressProblem::ipv6_without_port);
     }
     port_at = close + 1;
   } else {
     port_at = rest.find(':');
     address.host = rest.substr(0, port_at);
     if (port_at != std::string::npos && rest.find(':', port_at + 1) != std::string::npos) {
-      return fail(error, "eine IPv6-Adresse geh\xF6rt in eckige Klammern: [ADRESSE]:PORT");
+      return fail(NetAddressProblem::ipv6_without_brackets);
     }
     if (!plain_host(address.host)) {
-      return fail(error, "ung\xFCltiger Rechnername \"" + address.host + "\"");
+      return fail(NetAddressProblem::invalid_host, address.host);
     }
   }
   if (address.host.empty()) {
-    return fail(error, "kein Rechnername vor der Portnummer");
+    return fail(NetAddressProblem::no_host);
   }
   if (port_at == std::string::npos || port_at >= rest.size()) {
-    return fail(error, "keine Portnummer (RECHNER:PORT)");
+    return fail(NetAddressProblem::no_port);
   }
 
   size_t i = port_at + 1;
@@ -107,15 +104,19 @@ std::optional<NetAddress> parse_net_port(const std::string &name, std::string &e
     ++i;
   }
   if (i == digits_at) {
-    return fail(error, "keine Portnummer (RECHNER:PORT)");
+    return fail(NetAddressProblem::no_port);
   }
   if (port > 65535 || port == 0) {
-    return fail(error, "Portnummer au\xDF"
-                       "erhalb von 1 bis 65535");
+    return fail(NetAddressProblem::port_out_of_range);
   }
   if (i < rest.size()) {
-    return fail(error, "Zeichen nach der Portnummer: \"" + rest.substr(i) + "\"");
+    return fail(NetAddressProblem::after_port, rest.substr(i));
   }
   address.port = static_cast<uint16_t>(port);
-  return address;
+  return NetAddressParse{address, NetAddressProblem::none, {}};
+}
+
+std::string host_and_port(const NetAddress &a) {
+  return (a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host) + ":" +
+         std::to_string(a.port);
 }

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "device/telnet.h"
+#include "line/telnet.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace telnet;
+
+constexpr LineSettings zaft1_line{9600, 8, Parity::none, StopBits::one, FlowControl::none, false};
 
 Bytes out_bytes(const TelnetOut &out) {
   return Bytes(out.bytes.begin(), out.bytes.begin() + out.count);
@@ -251,7 +253,7 @@ TEST(TelnetSubnegotiation, SplitAcrossCallsAndTruncated) {
   // 0x000025FF carries an IAC in its value; the stream arrives one byte at a time.
   Client c;
   c.feed(Bytes{'x'} + com_answer(com_port::set_baudrate, {0, 0, 0x25, 0xFF}) + Bytes{'y'}, 1);
-  const ComSettingRecord &baud = c.session.settings[static_cast<size_t>(ComSetting::baud_rate)];
+  const ComSettingRecord &baud = c.session.settings[static_cast<size_t>(LineSetting::baud_rate)];
   EXPECT_TRUE(baud.answered);
   EXPECT_EQ(baud.reported, 0x25FFu);
   EXPECT_EQ(c.data, (Bytes{'x', 'y'}));
@@ -261,10 +263,10 @@ TEST(TelnetSubnegotiation, SplitAcrossCallsAndTruncated) {
   for (size_t cut = 1; cut < parity.size(); ++cut) {
     Client t;
     t.feed(Bytes(parity.begin(), parity.begin() + static_cast<std::ptrdiff_t>(cut)));
-    EXPECT_FALSE(t.session.settings[static_cast<size_t>(ComSetting::parity)].answered) << cut;
+    EXPECT_FALSE(t.session.settings[static_cast<size_t>(LineSetting::parity)].answered) << cut;
     EXPECT_NE(t.session.state, TelnetDecoderState::data) << cut;
     t.feed(Bytes(parity.begin() + static_cast<std::ptrdiff_t>(cut), parity.end()) + Bytes{'z'});
-    EXPECT_TRUE(t.session.settings[static_cast<size_t>(ComSetting::parity)].answered) << cut;
+    EXPECT_TRUE(t.session.settings[static_cast<size_t>(LineSetting::parity)].answered) << cut;
     EXPECT_EQ(t.data, Bytes{'z'}) << cut;
   }
 }
@@ -310,7 +312,7 @@ TEST(ComPort, SetUpCommands) {
   TelnetSession s;
   telnet_init(s);
   TelnetOut out{};
-  ASSERT_TRUE(telnet_com_port_setup(s, out));
+  ASSERT_TRUE(telnet_com_port_setup(s, zaft1_line, out));
   const auto command = [](uint8_t code, Bytes value) {
     return Bytes{iac, sb, opt_com_port, code} + value + Bytes{iac, se};
   };
@@ -320,8 +322,15 @@ TEST(ComPort, SetUpCommands) {
   for (const ComSettingRecord &r : s.settings) {
     EXPECT_TRUE(r.requested);
   }
+  // Other settings become other values of the same commands.
+  TelnetOut other{};
+  const LineSettings odd{19200, 7, Parity::even, StopBits::two, FlowControl::xon_xoff, true};
+  ASSERT_TRUE(telnet_com_port_setup(s, odd, other));
+  EXPECT_EQ(out_bytes(other), command(1, {0, 0, 0x4B, 0x00}) + command(2, {7}) + command(3, {3}) +
+                                  command(4, {2}) + command(5, {2}) + command(5, {15}) +
+                                  command(5, {11}) + command(12, {3}));
   out.count = telnet_out_capacity - 10;
-  EXPECT_FALSE(telnet_com_port_setup(s, out));
+  EXPECT_FALSE(telnet_com_port_setup(s, zaft1_line, out));
   EXPECT_EQ(out.count, telnet_out_capacity - 10);
 }
 
@@ -335,7 +344,7 @@ Bytes confirming_answers() {
 ComCheck check_after(const Bytes &answers) {
   Client c;
   TelnetOut out{};
-  telnet_com_port_setup(c.session, out);
+  telnet_com_port_setup(c.session, zaft1_line, out);
   c.feed(answers);
   return telnet_check_confirmations(c.session);
 }
@@ -350,44 +359,42 @@ TEST(ComPort, ConfirmationsRightWrongAndOutstanding) {
 
   struct Case {
     Bytes answer;
-    ComSetting setting;
-    const char *message;
+    LineSetting setting;
+    uint32_t reported;
   };
   const Case wrong[] = {
-      {com_answer(1, {0, 0, 0x4B, 0x00}), ComSetting::baud_rate,
-       "der Server meldet 19200 Baud statt 9600"},
-      {com_answer(2, {7}), ComSetting::data_size, "der Server meldet 7 Datenbits statt 8"},
-      {com_answer(3, {3}), ComSetting::parity, "der Server meldet Parit\xE4t gerade statt keine"},
-      {com_answer(4, {2}), ComSetting::stop_size, "der Server meldet 2 Stoppbits statt 1"},
-      {com_answer(5, {3}), ComSetting::outbound_flow,
-       "der Server meldet Flusskontrolle beim Senden RTS/CTS statt keine"},
-      {com_answer(5, {15}), ComSetting::inbound_flow,
-       "der Server meldet Flusskontrolle beim Empfang XON/XOFF statt keine"},
-      {com_answer(5, {11}), ComSetting::rts, "der Server meldet RTS an statt aus"},
-      {com_answer(12, {1}), ComSetting::purge,
-       "der Server meldet geleert: Empfangspuffer statt beide Puffer"},
-      {com_answer(3, {9}), ComSetting::parity, "der Server meldet Parit\xE4t Wert 9 statt keine"},
+      {com_answer(1, {0, 0, 0x4B, 0x00}), LineSetting::baud_rate, 19200},
+      {com_answer(2, {7}), LineSetting::data_size, 7},
+      {com_answer(3, {3}), LineSetting::parity, 3},
+      {com_answer(4, {2}), LineSetting::stop_size, 2},
+      {com_answer(5, {3}), LineSetting::outbound_flow, 3},
+      {com_answer(5, {15}), LineSetting::inbound_flow, 15},
+      {com_answer(5, {11}), LineSetting::rts, 11},
+      {com_answer(12, {1}), LineSetting::purge, 1},
+      {com_answer(3, {9}), LineSetting::parity, 9},
   };
   for (const Case &c : wrong) {
     // The wrong answer comes last, as a server's second thought.
-    const ComCheck check = check_after(confirming_answers() + c.answer);
-    const ComSettingCheck &s = check.settings[static_cast<size_t>(c.setting)];
-    EXPECT_EQ(s.state, ComConfirmation::different) << c.message;
-    EXPECT_EQ(s.message, c.message);
-    EXPECT_EQ(check.different, 1) << c.message;
-    EXPECT_EQ(check.outstanding, 0) << c.message;
+    Client client;
+    TelnetOut out{};
+    telnet_com_port_setup(client.session, zaft1_line, out);
+    client.feed(confirming_answers() + c.answer);
+    const ComCheck check = telnet_check_confirmations(client.session);
+    const auto at = static_cast<size_t>(c.setting);
+    EXPECT_EQ(check.settings[at].state, ComConfirmation::different) << c.reported;
+    EXPECT_EQ(client.session.settings[at].reported, c.reported);
+    EXPECT_EQ(check.different, 1) << c.reported;
+    EXPECT_EQ(check.outstanding, 0) << c.reported;
   }
 
   // Nothing answered: all outstanding, RTS among them but not counted.
   const ComCheck none = check_after({});
-  EXPECT_EQ(none.outstanding, com_setting_count - 1);
-  EXPECT_EQ(none.settings[static_cast<size_t>(ComSetting::rts)].state,
+  EXPECT_EQ(none.outstanding, line_setting_count - 1);
+  EXPECT_EQ(none.settings[static_cast<size_t>(LineSetting::rts)].state,
             ComConfirmation::outstanding);
-  EXPECT_EQ(none.settings[static_cast<size_t>(ComSetting::baud_rate)].message,
-            "der Server hat die Baudrate nicht best\xE4tigt (9600 Baud)");
   // BREAK and DTR answers belong to no setting we asked for.
   const ComCheck other = check_after(com_answer(5, {6}) + com_answer(5, {9}));
-  EXPECT_EQ(other.outstanding, com_setting_count - 1);
+  EXPECT_EQ(other.outstanding, line_setting_count - 1);
 
   TelnetSession fresh;
   telnet_init(fresh);

@@ -1,8 +1,8 @@
 // The connection's portable part: the lookup of a name, one address after the other within
 // the bound, and sending within a time-out. getaddrinfo and its kin are the same calls on both
 // systems; only their header differs.
-#include "device/net_socket.h"
-#include "device/net_socket_system.h"
+#include "line/tcp_socket.h"
+#include "line/tcp_socket_system.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -28,58 +28,59 @@ addrinfo *resolve(const NetAddress &address, int flags, int &result) {
 
 } // namespace
 
-NetConnection net_connect(const NetAddress &address, int32_t timeout_ms) {
-  NetConnection c{NetConnectFailure::none, NetSocket{-1}, {}, {}};
-  if (!net_system_start()) {
-    c.failure = NetConnectFailure::other;
-    c.reason = "das System startet keine Netzverbindungen";
+TcpConnection tcp_connect(const NetAddress &address, int32_t timeout_ms) {
+  TcpConnection c{TcpConnectFailure::none, TcpSocket{-1}, {}, 0, {}};
+  if (!tcp_system_start()) {
+    c.failure = TcpConnectFailure::no_network;
     return c;
   }
   const auto deadline = deadline_in(timeout_ms);
   int result = 0;
-  addrinfo *list = resolve(address, net_lookup_flags(), result);
+  addrinfo *list = resolve(address, tcp_lookup_flags(), result);
   if (list == nullptr) {
     c.failure =
-        net_host_unknown(result) ? NetConnectFailure::no_such_host : NetConnectFailure::other;
-    c.reason = net_lookup_reason(result);
-    net_system_stop();
+        tcp_host_unknown(result) ? TcpConnectFailure::no_such_host : TcpConnectFailure::other;
+    c.code = result;
+    c.reason = tcp_lookup_reason(result);
+    tcp_system_stop();
     return c;
   }
-  int code = net_timed_out_code();
+  int code = tcp_timed_out_code();
   for (const addrinfo *a = list; a != nullptr && c.socket.handle < 0; a = a->ai_next) {
-    const auto tried = LinkClock::now();
-    const intptr_t s = net_connect_one(*a, deadline, code);
+    const auto tried = LineClock::now();
+    const intptr_t s = tcp_connect_one(*a, deadline, code);
     if (s >= 0) {
       c.socket.handle = s;
-      c.round_trip = LinkClock::now() - tried;
+      c.round_trip = LineClock::now() - tried;
     } else if (ms_until(deadline) == 0) {
       break;
     }
   }
   freeaddrinfo(list);
   if (c.socket.handle < 0) {
-    c.failure = net_failure_of(code);
-    c.reason = net_reason_of(code);
-    net_system_stop();
+    c.failure = tcp_failure_of(code);
+    c.code = code;
+    c.reason = tcp_reason_of(code);
+    tcp_system_stop();
   }
   return c;
 }
 
-int32_t net_send(NetSocket socket, const uint8_t *bytes, int32_t count, int32_t timeout_ms) {
+int32_t tcp_send(TcpSocket socket, const uint8_t *bytes, int32_t count, int32_t timeout_ms) {
   const auto deadline = deadline_in(timeout_ms);
   int32_t done = 0;
   while (done < count) {
-    const int32_t n = net_send_some(socket, bytes + done, count - done);
-    if (n == link_failed) {
-      return link_failed;
+    const int32_t n = tcp_send_some(socket, bytes + done, count - done);
+    if (n == line_broken) {
+      return line_broken;
     }
     if (n > 0) {
       done += n;
       continue;
     }
-    const int32_t ready = net_wait_writable(socket, ms_until(deadline));
-    if (ready == link_failed) {
-      return link_failed;
+    const int32_t ready = tcp_wait_writable(socket, ms_until(deadline));
+    if (ready == line_broken) {
+      return line_broken;
     }
     if (ready == 0) {
       break;
@@ -88,9 +89,9 @@ int32_t net_send(NetSocket socket, const uint8_t *bytes, int32_t count, int32_t 
   return done;
 }
 
-std::vector<std::string> net_numeric_hosts(const NetAddress &address) {
+std::vector<std::string> tcp_numeric_hosts(const NetAddress &address) {
   std::vector<std::string> hosts;
-  if (!net_system_start()) {
+  if (!tcp_system_start()) {
     return hosts;
   }
   int result = 0;
@@ -105,6 +106,6 @@ std::vector<std::string> net_numeric_hosts(const NetAddress &address) {
   if (list != nullptr) {
     freeaddrinfo(list);
   }
-  net_system_stop();
+  tcp_system_stop();
   return hosts;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device/net_address.h"
+#include "line/port_name.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ TEST(NetAddress, GoodNames) {
       {"rfc2217://[::ffff:10.0.0.1]:7000", NetScheme::rfc2217, "::ffff:10.0.0.1", 7000},
   };
   for (const Case &c : cases) {
-    std::string error;
-    const auto address = parse_net_port(c.name, error);
-    ASSERT_TRUE(address) << c.name << ": " << error;
+    const NetAddressParse parsed = parse_net_port(c.name);
+    const auto &address = parsed.address;
+    ASSERT_TRUE(address) << c.name << ": " << static_cast<int>(parsed.problem);
     EXPECT_EQ(address->scheme, c.scheme) << c.name;
     EXPECT_EQ(address->host, c.host) << c.name;
     EXPECT_EQ(address->port, c.port) << c.name;
@@ -48,36 +48,39 @@ TEST(NetAddress, GoodNames) {
 }
 
 TEST(NetAddress, BadNamesSayWhy) {
+  using P = NetAddressProblem;
   struct Case {
     const char *name;
-    const char *reason; // a part of the message
+    NetAddressProblem problem;
+    const char *part; // the piece of the name that the problem names
   };
   const Case cases[] = {
-      {"rfc2217://host", "keine Portnummer"},
-      {"rfc2217://host:", "keine Portnummer"},
-      {"rfc2217://host:x1", "keine Portnummer"},
-      {"rfc2217://host:0", "1 bis 65535"},
-      {"rfc2217://host:65536", "1 bis 65535"},
-      {"rfc2217://host:99999999999999999999", "1 bis 65535"},
-      {"telnet://host:23", "unbekanntes Schema \"telnet\""},
-      {"rfc2217://host:2000/", "nach der Portnummer: \"/\""},
-      {"rfc2217://host:2000 ", "nach der Portnummer"},
-      {"rfc2217://host:+2000", "keine Portnummer"},
-      {"rfc2217://:2000", "kein Rechnername"},
-      {"rfc2217://", "kein Rechnername"},
-      {"rfc2217://[]:2000", "IPv6-Adresse"},
-      {"rfc2217://[::1:2000", "Klammer"},
-      {"rfc2217://[::1]2000", "\":PORT\""},
-      {"rfc2217://[::1]", "keine Portnummer"},
-      {"rfc2217://[host]:2000", "IPv6-Adresse"},
-      {"rfc2217://::1:2000", "eckige Klammern"},
-      {"rfc2217://user@host:2000", "Rechnername"},
-      {"COM1", "keine Netzwerkadresse"},
+      {"rfc2217://host", P::no_port, ""},
+      {"rfc2217://host:", P::no_port, ""},
+      {"rfc2217://host:x1", P::no_port, ""},
+      {"rfc2217://host:0", P::port_out_of_range, ""},
+      {"rfc2217://host:65536", P::port_out_of_range, ""},
+      {"rfc2217://host:99999999999999999999", P::port_out_of_range, ""},
+      {"telnet://host:23", P::unknown_scheme, "telnet"},
+      {"rfc2217://host:2000/", P::after_port, "/"},
+      {"rfc2217://host:2000 ", P::after_port, " "},
+      {"rfc2217://host:+2000", P::no_port, ""},
+      {"rfc2217://:2000", P::no_host, ""},
+      {"rfc2217://", P::no_host, ""},
+      {"rfc2217://[]:2000", P::ipv6_invalid, ""},
+      {"rfc2217://[::1:2000", P::ipv6_unclosed, ""},
+      {"rfc2217://[::1]2000", P::ipv6_without_port, ""},
+      {"rfc2217://[::1]", P::no_port, ""},
+      {"rfc2217://[host]:2000", P::ipv6_invalid, "host"},
+      {"rfc2217://::1:2000", P::ipv6_without_brackets, ""},
+      {"rfc2217://user@host:2000", P::invalid_host, "user@host"},
+      {"COM1", P::not_an_address, ""},
   };
   for (const Case &c : cases) {
-    std::string error;
-    EXPECT_FALSE(parse_net_port(c.name, error)) << c.name;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    const NetAddressParse parsed = parse_net_port(c.name);
+    EXPECT_FALSE(parsed.address) << c.name;
+    EXPECT_EQ(parsed.problem, c.problem) << c.name;
+    EXPECT_EQ(parsed.part, c.part) << c.name;
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+
+#include "line/line_settings.h"
+#include "line/trace.h"
 
 namespace telnet {
 inline constexpr uint8_t se = 240;
@@ -44,10 +46,21 @@ inline constexpr uint8_t purge_data = 12;
 inline constexpr uint8_t server_offset = 100;
 
 inline constexpr uint8_t parity_none = 1;
+inline constexpr uint8_t parity_odd = 2;
+inline constexpr uint8_t parity_even = 3;
+inline constexpr uint8_t parity_mark = 4;
+inline constexpr uint8_t parity_space = 5;
 inline constexpr uint8_t stopsize_1 = 1;
+inline constexpr uint8_t stopsize_2 = 2;
+inline constexpr uint8_t stopsize_1_5 = 3;
 inline constexpr uint8_t control_no_flow_outbound = 1;
+inline constexpr uint8_t control_xon_xoff_outbound = 2;
+inline constexpr uint8_t control_hardware_outbound = 3;
+inline constexpr uint8_t control_rts_on = 11;
 inline constexpr uint8_t control_rts_off = 12;
 inline constexpr uint8_t control_no_flow_inbound = 14;
+inline constexpr uint8_t control_xon_xoff_inbound = 15;
+inline constexpr uint8_t control_hardware_inbound = 16;
 inline constexpr uint8_t purge_both = 3;
 
 // The line state's error bits: overrun, parity, framing, break.
@@ -77,19 +90,6 @@ enum class TelnetDecoderState : uint8_t {
   sb_iac, // after IAC inside a subnegotiation
 };
 
-// The serial settings that the client asks for and the server confirms.
-enum class ComSetting : uint8_t {
-  baud_rate,
-  data_size,
-  parity,
-  stop_size,
-  outbound_flow,
-  inbound_flow,
-  rts,
-  purge,
-};
-inline constexpr int32_t com_setting_count = 8;
-
 struct ComSettingRecord {
   bool requested;
   uint32_t wanted;
@@ -112,7 +112,7 @@ struct TelnetSession {
   std::array<uint8_t, telnet_sb_capacity> sb; // the subnegotiation's option and its bytes
   int32_t sb_count;
   bool sb_overflow; // the subnegotiation did not fit: the rest is dropped up to its IAC SE
-  std::array<ComSettingRecord, com_setting_count> settings;
+  std::array<ComSettingRecord, line_setting_count> settings;
   // NOTIFY-LINESTATE and NOTIFY-MODEMSTATE, kept for a trace.
   int32_t linestate_count;
   uint8_t last_linestate;
@@ -132,10 +132,10 @@ void telnet_init(TelnetSession &session);
 // Appends the opening negotiation: WILL and DO BINARY, WILL and DO SUPPRESS-GO-AHEAD, WILL
 // COM-PORT-OPTION. False (nothing appended) when out has no room.
 bool telnet_start(TelnetSession &session, TelnetOut &out);
-// Appends the COM port set-up for the ZAFT-1: 9600 baud, 8 data bits, no parity, 1 stop bit, no
-// flow control either way, RTS off, and both of the server's buffers purged; each is recorded
-// as requested. False (nothing appended) when out has no room.
-bool telnet_com_port_setup(TelnetSession &session, TelnetOut &out);
+// Appends the COM port set-up for the settings (baud rate, data bits, parity, stop bits, flow
+// control each way, RTS) and the purge of both of the server's buffers; each is recorded as
+// requested. False (nothing appended) when out has no room.
+bool telnet_com_port_setup(TelnetSession &session, const LineSettings &settings, TelnetOut &out);
 // Copies data for the server into out with every 0xFF doubled, as far as it fits (never half a
 // pair); gives the number of data bytes taken.
 int32_t telnet_escape(const uint8_t *data, int32_t count, uint8_t *out, int32_t capacity,
@@ -161,17 +161,21 @@ bool telnet_negotiation_settled(const TelnetSession &session);
 // the line cannot be set.
 bool telnet_binary_refused(const TelnetSession &session);
 bool telnet_com_port_refused(const TelnetSession &session);
+// Either of them.
+bool telnet_needed_option_refused(const TelnetSession &session);
 bool telnet_line_error(const TelnetSession &session); // a line state with an error bit came
 
 enum class ComConfirmation : uint8_t { not_requested, outstanding, confirmed, different };
 struct ComSettingCheck {
   ComConfirmation state;
-  std::string message; // German, for outstanding and different: the setting and the values
 };
 struct ComCheck {
-  std::array<ComSettingCheck, com_setting_count> settings;
+  std::array<ComSettingCheck, line_setting_count> settings;
   int32_t outstanding; // not counting RTS, which a server may leave unanswered
   int32_t different;
 };
 // What the server confirmed of the settings requested.
 ComCheck telnet_check_confirmations(const TelnetSession &session);
+
+// A line state's error bits as the line's own (line_errors in line/trace.h).
+uint8_t telnet_line_errors(uint8_t linestate);

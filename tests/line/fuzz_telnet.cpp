@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "device/telnet.h"
+#include "line/telnet.h"
 
 namespace {
+
+constexpr LineSettings line_9600_8n1{9600, 8, Parity::none, StopBits::one, FlowControl::none,
+                                     false};
 
 void check(bool holds) {
   if (!holds) {
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
       TelnetOut out{};
       check(telnet_start(run->session, out) && out.count == 15);
       TelnetOut setup{};
-      check(telnet_com_port_setup(run->session, setup));
+      check(telnet_com_port_setup(run->session, line_9600_8n1, setup));
     }
   }
   decode(whole, stream, count, count, 64);
@@ -102,13 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   }
   const ComCheck c = telnet_check_confirmations(s);
   int32_t outstanding = 0, different = 0;
-  for (int32_t i = 0; i < com_setting_count; ++i) {
+  for (int32_t i = 0; i < line_setting_count; ++i) {
     const ComSettingCheck &setting = c.settings[static_cast<size_t>(i)];
     check(started || setting.state == ComConfirmation::not_requested);
-    check(setting.message.empty() == (setting.state == ComConfirmation::confirmed ||
-                                      setting.state == ComConfirmation::not_requested));
     outstanding += setting.state == ComConfirmation::outstanding &&
-                   static_cast<ComSetting>(i) != ComSetting::rts;
+                   static_cast<LineSetting>(i) != LineSetting::rts;
     different += setting.state == ComConfirmation::different;
   }
   check(c.outstanding == outstanding && c.different == different);

@@ -1,0 +1,143 @@
+#include "line/device_server.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/text.h"
+#include "line/rfc2217_line.h"
+#include "line/serial_port.h"
+#include "line/tcp_line.h"
+#include "line/tcp_socket.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A device server passes the device's bytes on in blocks; ser2net's take up to 67 ms at 9600
+// baud, and others wait for a pause of their own first.
+constexpr milliseconds device_server_hold_back{100};
+constexpr size_t said_limit = 80;
+
+// A raw connection: what the server sends as it accepts (a greeting, an earlier exchange's late
+// reply) arrives within a round trip or two and is dropped; the failure of a connection that
+// breaks meanwhile keeps what the server said.
+Line set_up_raw(Line line, int32_t timeout_ms) {
+  const auto quiet = std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(20);
+  const auto deadline = deadline_in(timeout_ms);
+  std::string said;
+  for (;;) {
+    const int32_t waiting = line_bytes_waiting(line);
+    uint8_t bytes[512];
+    const int32_t n =
+        waiting <= 0 ? waiting : line_read(line, bytes, std::min<int32_t>(waiting, sizeof bytes));
+    if (n == line_broken) {
+      LineFailure f = line.failure;
+      const size_t end = said.find_last_not_of(' ');
+      f.server_text = end == std::string::npos ? std::string() : said.substr(0, end + 1);
+      return failed_line(f);
+    }
+    for (int32_t i = 0; i < n && said.size() < said_limit; ++i) {
+      said += bytes[i] >= 0x20 && bytes[i] != 0x7F ? static_cast<char>(bytes[i]) : ' ';
+    }
+    const int32_t left = std::min(ms_until(deadline), static_cast<int32_t>(quiet.count()));
+    if (left == 0 || (n == 0 && line_wait(line, left) == 0)) {
+      break;
+    }
+  }
+  return line;
+}
+
+// A failure while the connection was set up, as the server meant it: a server that closes may
+// have said why, and ser2net says that another client holds its device.
+LineFailure as_server_meant(LineFailure f) {
+  const bool broke =
+      f.kind == LineFailureKind::server_closed || f.kind == LineFailureKind::connection_broken ||
+      f.kind == LineFailureKind::server_takes_nothing || f.kind == LineFailureKind::not_telnet ||
+      f.kind == LineFailureKind::subnegotiation_too_long;
+  if (!broke) {
+    return f;
+  }
+  if (text_lower(f.server_text).find("in use") != std::string::npos) {
+    f.kind = LineFailureKind::server_busy;
+  } else if (f.kind == LineFailureKind::server_closed) {
+    f.kind = LineFailureKind::closed_before_exchange;
+  }
+  return f;
+}
+
+} // namespace
+
+Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
+                             int32_t timeout_ms) {
+  Line stream = open_tcp_line(address, timeout_ms);
+  if (!line_is_open(stream)) {
+    return stream;
+  }
+  stream.hold_back = device_server_hold_back;
+  Line line = address.scheme == NetScheme::rfc2217
+                  ? open_rfc2217_line(std::move(stream), settings, timeout_ms)
+                  : set_up_raw(std::move(stream), timeout_ms);
+  if (!line_is_open(line)) {
+    return failed_line(as_server_meant(line.failure));
+  }
+  // What came after the set-up but before the exchange's first byte cannot be its answer: a
+  // device server may pass on what it read from the device before the purge (ser2net does).
+  line.drop_before_first_write = true;
+  return line;
+}
+
+Line open_any_line(const std::string &port, const LineSettings &settings, int32_t timeout_ms) {
+  if (!looks_like_net_port(port)) {
+    return open_serial_line(port, settings);
+  }
+  const NetAddressParse parsed = parse_net_port(port);
+  if (!parsed.address) {
+    LineFailure f{};
+    f.kind = LineFailureKind::bad_address;
+    f.address_problem = parsed.problem;
+    f.address_part = parsed.part;
+    return failed_line(f);
+  }
+  return open_device_server_line(*parsed.address, settings, timeout_ms);
+}
+
+namespace {
+
+// "net:HOST:PORT", put together piece by piece: GCC 12 warns wrongly of an overlap for a literal
+// before a temporary string.
+std::string net_identity(const std::string &host, uint16_t port) {
+  std::string identity = "net:";
+  identity += host;
+  identity += ':';
+  identity += std::to_string(port);
+  return identity;
+}
+
+} // namespace
+
+std::vector<std::string> any_port_identities(const std::string &port) {
+  if (!looks_like_net_port(port)) {
+    return {port_identity(port)};
+  }
+  const NetAddressParse parsed = parse_net_port(port);
+  if (!parsed.address) {
+    return {net_identity(port, 0)};
+  }
+  std::vector<std::string> identities;
+  for (const std::string &host : tcp_numeric_hosts(*parsed.address)) {
+    identities.push_back(net_identity(host, parsed.address->port));
+  }
+  if (identities.empty()) {
+    identities.push_back(net_identity(text_lower(parsed.address->host), parsed.address->port));
+  }
+  return identities;
+}
+
+bool same_port(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+  for (const std::string &x : a) {
+    if (std::find(b.begin(), b.end(), x) != b.end()) {
+      return true;
+    }
+  }
+  return false;
+}

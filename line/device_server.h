@@ -1,0 +1,32 @@
+// Ports on serial device servers as lines: "rfc2217://HOST:PORT" (the RFC 2217 filter over a TCP
+// line: the program sets the line as on a local port and checks what the server confirms) and
+// "socket://HOST:PORT" (a TCP line with the bytes as they are; the line is the server's own
+// configuration). Beside them every other name is a local serial port, so that a front end that
+// takes both opens them through one opener.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "line/line.h"
+#include "line/port_name.h"
+
+inline constexpr int32_t default_net_timeout_ms = 3000;
+
+// Connects and sets up the connection, each wait (connecting, the negotiation, the line's
+// settings confirmed) bounded by timeout_ms; everything the server sent before the line is
+// ready is dropped. Nothing is left open when it fails; a server that reports that another
+// client holds its device fails as server_busy.
+Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
+                             int32_t timeout_ms);
+
+// A network name opens a device server's line, any other a local serial port.
+Line open_any_line(const std::string &port, const LineSettings &settings, int32_t timeout_ms);
+inline constexpr LineOpener any_port_opener{open_any_line, default_net_timeout_ms};
+
+// port_identity for both kinds, as a list: two names are one port when their lists share an
+// entry. A network name has one for each address its host resolves to, so that a name and any
+// of its addresses (localhost and 127.0.0.1, either scheme) are one port.
+std::vector<std::string> any_port_identities(const std::string &port);
+bool same_port(const std::vector<std::string> &a, const std::vector<std::string> &b);

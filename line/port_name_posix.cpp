@@ -1,0 +1,32 @@
+#include "line/port_name.h"
+
+#include "core/text.h"
+
+#include <sys/stat.h>
+
+// "COMn" in any letter case names the n-th serial port, /dev/ttyS(n-1); a name with a "/" is a
+// path; anything else names no port.
+std::string port_device_path(const std::string &port) {
+  if (port.find('/') != std::string::npos) {
+    return port;
+  }
+  const std::string upper = text_upper(port);
+  if (upper.size() < 4 || upper.size() > 7 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0' ||
+      upper.find_first_not_of("0123456789", 3) != std::string::npos) {
+    return std::string();
+  }
+  return "/dev/ttyS" + std::to_string(std::stoi(upper.substr(3)) - 1);
+}
+
+std::string port_identity(const std::string &port) {
+  const std::string path = port_device_path(port);
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    return "name:" + (path.empty() ? text_upper(port) : path);
+  }
+  // A device is the same through every node and link that leads to it.
+  if (S_ISCHR(st.st_mode)) {
+    return "device:" + std::to_string(st.st_rdev);
+  }
+  return "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}

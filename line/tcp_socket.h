@@ -1,0 +1,56 @@
+// A TCP connection to a device server, one realisation for each platform (net_socket_posix.cpp,
+// net_socket_win32.cpp): connecting within a bound, and sending, receiving and waiting without
+// ever blocking for longer than asked. The TCP line (tcp_line.cpp) is built on these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "line/clock.h"
+#include "line/line.h"
+#include "line/port_name.h"
+
+struct TcpSocket {
+  intptr_t handle; // a descriptor, or Winsock's SOCKET; -1 for none
+};
+
+enum class TcpConnectFailure : uint8_t {
+  none,
+  no_network,   // the system starts no network connections
+  no_such_host, // the name does not resolve
+  refused,      // nobody listens on the port
+  timed_out,    // no connection within the bound
+  other,        // unreachable, no route, a failure of the system
+};
+
+struct TcpConnection {
+  TcpConnectFailure failure;
+  TcpSocket socket;
+  LineClock::duration round_trip; // how long the connect took: one round trip of the network
+  int32_t code;       // for a failure: the system's error (errno, a lookup's, Winsock's)
+  std::string reason; // and its words
+};
+
+// Connects to the address's host and port (each address of a name in turn), with Nagle's delay
+// off, so that a frame's parts leave at once; the socket is non-blocking.
+TcpConnection tcp_connect(const NetAddress &address, int32_t timeout_ms);
+
+// What tcp_receive gives when the server has closed (or reset) the connection, as against
+// line_broken (an error of the connection) and 0 (nothing has come).
+inline constexpr int32_t tcp_closed = -2;
+
+// Sends all the bytes unless the connection stops taking them for timeout_ms: gives the number
+// sent, or line_broken.
+int32_t tcp_send(TcpSocket socket, const uint8_t *bytes, int32_t count, int32_t timeout_ms);
+// Takes what has arrived, up to count bytes, without waiting: the number taken, 0 when none has
+// come, tcp_closed or line_broken.
+int32_t tcp_receive(TcpSocket socket, uint8_t *buffer, int32_t count);
+// Waits until bytes (or the end of the connection) can be received, at most timeout_ms: 1, 0
+// after the time-out, or line_broken.
+int32_t tcp_wait_readable(TcpSocket socket, int32_t timeout_ms);
+void tcp_close(TcpSocket socket);
+
+// Every address that the host resolves to, as digits ("127.0.0.1", "::1"); none when it does
+// not resolve.
+std::vector<std::string> tcp_numeric_hosts(const NetAddress &address);

@@ -1,0 +1,262 @@
+// The exchanges over a line in memory, against a scripted device: what they send, how they wait
+// and what they conclude, without a port or a simulator, in milliseconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "core/record.h"
+#include "device/frames.h"
+#include "device/transfer.h"
+#include "device/zaft1_line.h"
+#include "line/memory_line.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using std::chrono::milliseconds;
+
+Bytes operator+(Bytes a, const Bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A device that takes what comes and, once it has count bytes, answers the reply: after the
+// delay, counted from when the last byte can have reached it at 9600 baud when at_line_speed,
+// and paced at 9600 baud when paced.
+struct ScriptedDevice {
+  size_t count;
+  Bytes reply;
+  milliseconds delay;
+  bool at_line_speed;
+  bool paced;
+  Bytes received;
+  LineClock::time_point first{};
+  bool answered;
+};
+
+void device_receives(void *context, const uint8_t *bytes, int32_t count,
+                     MemoryPeerControl &control) {
+  auto &d = *static_cast<ScriptedDevice *>(context);
+  if (d.received.empty()) {
+    d.first = control.now;
+  }
+  d.received.insert(d.received.end(), bytes, bytes + count);
+  if (d.answered || d.received.size() < d.count) {
+    return;
+  }
+  d.answered = true;
+  const auto arrival = d.at_line_speed
+                           ? d.first + line_time(zaft1_line, static_cast<int32_t>(d.count))
+                           : control.now;
+  const auto byte_time = d.paced ? line_time(zaft1_line, 1) : LineClock::duration{};
+  memory_send(control, arrival - control.now + d.delay, d.reply.data(),
+              static_cast<int32_t>(d.reply.size()), byte_time);
+}
+
+MemoryPeer peer_of(ScriptedDevice &device) {
+  return MemoryPeer{device_receives, &device, false, {}, {}, LineFailureKind::none, {}};
+}
+
+MemoryPeer current_peer{};
+Line open_current_peer(const std::string &, const LineSettings &, int32_t) {
+  return open_memory_line(current_peer);
+}
+constexpr LineOpener memory_opener{open_current_peer, 0};
+
+Bytes checksum_text(int32_t checksum) {
+  Bytes text{checksum_begin_mark};
+  for (char c : std::to_string(checksum)) {
+    text.push_back(static_cast<uint8_t>(c));
+  }
+  text.push_back(checksum_end_mark);
+  return text;
+}
+
+struct Fixture : ::testing::Test {
+  void SetUp() override { init_memory_form(memory); }
+
+  // The form's upload: the frame and its checksum, as the device must see them.
+  Bytes frame(int32_t &checksum) {
+    MemoryForm copy = memory;
+    const ParameterForm f = memory_form(copy);
+    strip_pattern_digits(f);
+    DeviceRecord record{};
+    BitPattern p1{}, p2{};
+    record_from_form(f, record);
+    const int32_t l1 = pattern_from_form(f, 1, p1);
+    const int32_t l2 = pattern_from_form(f, 2, p2);
+    checksum = transfer_checksum(record, p1.data(), l1, p2.data(), l2);
+    const UploadFrame u = encode_upload_frame(record, p1, l1, p2, l2);
+    return Bytes(u.bytes.begin(), u.bytes.begin() + u.size);
+  }
+
+  TransferOutcome program(ScriptedDevice &device, ReplyWait wait) {
+    current_peer = peer_of(device);
+    const ExchangeOptions options{wait, nullptr, &memory_opener};
+    return program_device(memory_form(memory), "memory", buffers, options);
+  }
+
+  TransferOutcome read_out(ScriptedDevice &device, ReplyWait wait) {
+    current_peer = peer_of(device);
+    const ExchangeOptions options{wait, nullptr, &memory_opener};
+    return read_out_device(memory_form(memory), "memory", buffers, options);
+  }
+
+  MemoryForm memory{};
+  WorkBuffers buffers{};
+};
+
+using MemoryUpload = Fixture;
+
+TEST_F(MemoryUpload, EachReplyHasItsOutcome) {
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  const Bytes confirmed = checksum_text(checksum) + Bytes{completion_mark};
+  struct Case {
+    const char *what;
+    Bytes reply;
+    milliseconds delay;
+    TransferStatus status;
+  };
+  const Case cases[] = {
+      {"confirmed", confirmed, milliseconds(5), TransferStatus::confirmed},
+      {"another checksum", checksum_text(checksum + 1), milliseconds(5),
+       TransferStatus::checksum_mismatch},
+      {"no checksum text", Bytes{'x', completion_mark}, milliseconds(5),
+       TransferStatus::no_checksum_text},
+      {"after the pause", confirmed, milliseconds(700), TransferStatus::no_reply},
+      {"nothing", Bytes{}, milliseconds(5), TransferStatus::no_reply},
+  };
+  for (ReplyWait wait : {ReplyWait::fixed_pause, ReplyWait::until_answered}) {
+    for (const Case &c : cases) {
+      ScriptedDevice device{sent.size(), c.reply, c.delay, false, false, {}, {}, false};
+      const TransferOutcome o = program(device, wait);
+      EXPECT_EQ(o.status, c.status) << c.what;
+      EXPECT_EQ(device.received, sent) << c.what << ": the frame as it is, and nothing else";
+      EXPECT_EQ(o.checksum, checksum) << c.what;
+    }
+  }
+}
+
+// The reply's deadline counts from when the last byte can have reached the device: a frame of
+// two full patterns takes 580 ms at 9600 baud, longer than the pause itself.
+TEST_F(MemoryUpload, AFullFrameIsAnsweredAtLineSpeed) {
+  set_field_text(memory_form(memory), control::pattern_ch1, std::string(255, '1'));
+  set_field_text(memory_form(memory), control::pattern_ch2, std::string(255, '0'));
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  ASSERT_EQ(sent.size(), 1u + 42u + 255u + 255u);
+  for (ReplyWait wait : {ReplyWait::fixed_pause, ReplyWait::until_answered}) {
+    ScriptedDevice device{sent.size(),
+                          checksum_text(checksum) + Bytes{completion_mark},
+                          milliseconds(300),
+                          true,
+                          true,
+                          {},
+                          {},
+                          false};
+    EXPECT_EQ(program(device, wait).status, TransferStatus::confirmed);
+  }
+}
+
+TEST_F(MemoryUpload, ALineThatTakesNothingOrEndsFailsTheExchange) {
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  ScriptedDevice device{sent.size(), Bytes{}, milliseconds(0), false, false, {}, {}, false};
+  current_peer = peer_of(device);
+  current_peer.takes_nothing = true;
+  const ExchangeOptions options{ReplyWait::until_answered, nullptr, &memory_opener};
+  EXPECT_EQ(program_device(memory_form(memory), "memory", buffers, options).status,
+            TransferStatus::line_failed);
+
+  current_peer = peer_of(device);
+  current_peer.ends = LineFailureKind::line_down;
+  current_peer.ends_after = milliseconds(50);
+  const TransferOutcome o = program_device(memory_form(memory), "memory", buffers, options);
+  EXPECT_EQ(o.status, TransferStatus::line_failed);
+  EXPECT_EQ(o.failure.kind, LineFailureKind::line_down) << "the line's reason reaches the outcome";
+}
+
+using MemoryReadout = Fixture;
+
+// The read-out reply for the initial set-up, as the device sends it.
+Bytes readout_reply(const MemoryForm &memory) {
+  MemoryForm copy = memory;
+  const ParameterForm f = memory_form(copy);
+  DeviceRecord record{};
+  BitPattern p1{}, p2{};
+  record_from_form(f, record);
+  const int32_t l1 = pattern_from_form(f, 1, p1);
+  const int32_t l2 = pattern_from_form(f, 2, p2);
+  Bytes reply{start_mark};
+  reply.insert(reply.end(), record.begin(), record.end());
+  reply.insert(reply.end(), p1.begin(), p1.begin() + l1);
+  reply.insert(reply.end(), p2.begin(), p2.begin() + l2);
+  return reply + checksum_text(transfer_checksum(record, p1.data(), l1, p2.data(), l2));
+}
+
+TEST_F(MemoryReadout, TheDevicesSetUpReachesTheForm) {
+  MemoryForm device_holds{};
+  init_memory_form(device_holds);
+  set_field_text(memory_form(device_holds), control::run_count, "7");
+  set_field_text(memory_form(device_holds), control::pattern_ch1, std::string(255, '1'));
+  const Bytes reply = readout_reply(device_holds);
+  struct Case {
+    const char *what;
+    Bytes reply;
+    bool paced;
+    milliseconds delay;
+    TransferStatus status;
+  };
+  // The checksum is weak (a mean of bytes): most flipped bits go unseen, so the text is changed.
+  Bytes garbled = reply;
+  garbled[garbled.size() - 2] ^= 0x01;
+  const Case cases[] = {
+      {"whole, at once", reply, false, milliseconds(5), TransferStatus::accepted},
+      {"at line speed, past the pause", reply, true, milliseconds(400), TransferStatus::accepted},
+      {"a flipped bit the checksum sees", garbled, false, milliseconds(5),
+       TransferStatus::checksum_mismatch},
+      {"cut short", Bytes(reply.begin(), reply.begin() + 100), false, milliseconds(5),
+       TransferStatus::missing_end_mark},
+      {"too late", reply, false, milliseconds(700), TransferStatus::no_reply},
+  };
+  for (ReplyWait wait : {ReplyWait::fixed_pause, ReplyWait::until_answered}) {
+    for (const Case &c : cases) {
+      init_memory_form(memory);
+      ScriptedDevice device{1, c.reply, c.delay, false, c.paced, {}, {}, false};
+      const TransferOutcome o = read_out(device, wait);
+      EXPECT_EQ(o.status, c.status) << c.what;
+      EXPECT_EQ(device.received, Bytes{readout_request_mark}) << c.what;
+      const bool accepted = c.status == TransferStatus::accepted;
+      EXPECT_EQ(memory.text == device_holds.text, accepted) << c.what;
+    }
+  }
+}
+
+// Bytes that wait on a device server's line before the exchange begins are an earlier reply:
+// they are dropped, and the trace says how many.
+TEST(MemoryLine, BytesBeforeTheFirstWriteAreDroppedWhereTheLineSaysSo) {
+  ScriptedDevice device{1, Bytes{'o', 'k'}, milliseconds(1), false, false, {}, {}, false};
+  for (bool drop : {false, true}) {
+    device.answered = false;
+    Line line = open_memory_line(peer_of(device), Bytes{'l', 'a', 't', 'e'});
+    line.drop_before_first_write = drop;
+    LineTrace trace{};
+    trace.start = LineClock::now();
+    line.trace = &trace;
+    ASSERT_EQ(line_write(line, &readout_request_mark, 1), 1);
+    ASSERT_GT(line_wait(line, 500), 0);
+    uint8_t got[16] = {};
+    const int32_t n = line_read(line, got, sizeof got);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(got), static_cast<size_t>(n)),
+              drop ? "ok" : "lateok");
+    const bool noted =
+        trace.entry_count > 0 && trace.entries[0].note == TraceNote::early_bytes_dropped;
+    EXPECT_EQ(noted, drop);
+  }
+}
+
+} // namespace

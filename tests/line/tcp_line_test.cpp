@@ -1,0 +1,140 @@
+// The TCP line and a device server's raw port (socket://) against a server in the test itself on
+// loopback: bytes pass unchanged, what the server says before the exchange is dropped or tells
+// why it turned the connection away, and its end is reported after the bytes before it.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "line/device_server.h"
+
+namespace {
+
+constexpr LineSettings line_9600_8n1{9600, 8, Parity::none, StopBits::one, FlowControl::none,
+                                     false};
+
+// A listening socket on a free loopback port.
+struct Listener {
+  int fd = -1;
+  uint16_t port = 0;
+  Listener() {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), size) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+    }
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd); }
+  std::string name() const { return "socket://127.0.0.1:" + std::to_string(port); }
+};
+
+void send_text(int fd, const std::string &text) {
+  ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
+
+std::string read_all(Line &line) {
+  std::string got;
+  uint8_t buffer[64];
+  while (line_wait(line, 100) > 0) {
+    const int32_t n = line_read(line, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    got.append(reinterpret_cast<char *>(buffer), static_cast<size_t>(n));
+  }
+  return got;
+}
+
+TEST(TcpLine, BytesPassUnchangedAndWhatCameBeforeTheExchangeIsDropped) {
+  Listener listener;
+  int server = -1;
+  std::thread accepting([&] {
+    server = accept(listener.fd, nullptr, nullptr);
+    send_text(server, "greeting");
+  });
+  Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+  accepting.join();
+  ASSERT_TRUE(line_is_open(line)) << static_cast<int>(line.failure.kind);
+  send_text(server, "stale");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  LineTrace trace{};
+  line.trace = &trace;
+  const uint8_t frame[] = {0x00, 0xFF, 0x11, 0xCD};
+  ASSERT_EQ(line_write(line, frame, sizeof frame), 4);
+  char received[8] = {};
+  ASSERT_EQ(recv(server, received, sizeof received, 0), 4) << "0xFF goes out as it is";
+  EXPECT_EQ(std::string(received, 4), std::string(reinterpret_cast<const char *>(frame), 4));
+  ASSERT_GE(trace.entry_count, 1);
+  EXPECT_EQ(trace.entries[0].note, TraceNote::early_bytes_dropped);
+  EXPECT_EQ(trace.entries[0].note_value, 5u);
+  send_text(server, std::string("\xFF\xCE", 2));
+  EXPECT_EQ(read_all(line), std::string("\xFF\xCE", 2));
+  close(server);
+}
+
+TEST(TcpLine, TheBytesBeforeTheEndAreReadThenTheEndIsReported) {
+  Listener listener;
+  int server = -1;
+  std::thread accepting([&] { server = accept(listener.fd, nullptr, nullptr); });
+  Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+  accepting.join();
+  ASSERT_TRUE(line_is_open(line));
+  const uint8_t request = 0xCD;
+  ASSERT_EQ(line_write(line, &request, 1), 1);
+  send_text(server, "reply");
+  close(server);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(read_all(line), "reply");
+  EXPECT_EQ(line_wait(line, 100), line_broken);
+  EXPECT_EQ(line.failure.kind, LineFailureKind::server_closed);
+}
+
+TEST(TcpLine, AServerThatTurnsTheConnectionAwayIsNamedByWhatItSaid) {
+  struct Case {
+    const char *said;
+    LineFailureKind kind;
+  };
+  const Case cases[] = {
+      {"Port already in use\r\n", LineFailureKind::server_busy},
+      {"", LineFailureKind::closed_before_exchange},
+  };
+  for (const Case &c : cases) {
+    Listener listener;
+    std::thread accepting([&] {
+      const int server = accept(listener.fd, nullptr, nullptr);
+      if (*c.said != '\0') {
+        send_text(server, c.said);
+      }
+      close(server);
+    });
+    const Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+    accepting.join();
+    EXPECT_FALSE(line_is_open(line)) << c.said;
+    EXPECT_EQ(line.failure.kind, c.kind) << c.said;
+    EXPECT_EQ(line.failure.server_text, std::string(c.said).substr(0, 19)) << c.said;
+  }
+}
+
+TEST(TcpLine, NobodyListeningIsARefusalNamingTheAddress) {
+  uint16_t port = 0;
+  {
+    Listener gone;
+    port = gone.port;
+  }
+  const Line line =
+      open_any_line("socket://127.0.0.1:" + std::to_string(port), line_9600_8n1, 1000);
+  EXPECT_EQ(line.failure.kind, LineFailureKind::connection_refused);
+  EXPECT_EQ(line.failure.peer, "127.0.0.1:" + std::to_string(port));
+}
+
+} // namespace
