@@ -1,0 +1,109 @@
+// The line's facts in the operator's words: each failure a device server or an address can show,
+// with the German the command line prints for it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/line_texts.h"
+
+namespace {
+
+LineFailure setting(LineFailureKind kind, LineSetting which, uint32_t asked, uint32_t got) {
+  LineFailure f{};
+  f.kind = kind;
+  f.setting = which;
+  f.asked = asked;
+  f.got = got;
+  f.timeout_ms = 3000;
+  return f;
+}
+
+TEST(LineTexts, ASettingTheServerReportsOtherwiseNamesBothValues) {
+  using S = LineSetting;
+  struct Case {
+    LineSetting setting;
+    uint32_t asked, got;
+    const char *text;
+  };
+  const Case cases[] = {
+      {S::baud_rate, 9600, 19200, "der Server meldet 19200 Baud statt 9600"},
+      {S::data_size, 8, 7, "der Server meldet 7 Datenbits statt 8"},
+      {S::parity, 1, 3, "der Server meldet Parit\xE4t gerade statt keine"},
+      {S::stop_size, 1, 2, "der Server meldet 2 Stoppbits statt 1"},
+      {S::outbound_flow, 1, 3, "der Server meldet Flusskontrolle beim Senden RTS/CTS statt keine"},
+      {S::inbound_flow, 14, 15,
+       "der Server meldet Flusskontrolle beim Empfang XON/XOFF statt keine"},
+      {S::rts, 12, 11, "der Server meldet RTS an statt aus"},
+      {S::purge, 3, 1, "der Server meldet geleert: Empfangspuffer statt beide Puffer"},
+      {S::parity, 1, 9, "der Server meldet Parit\xE4t Wert 9 statt keine"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(
+        line_failure_text(setting(LineFailureKind::setting_different, c.setting, c.asked, c.got)),
+        c.text);
+  }
+  EXPECT_EQ(line_failure_text(setting(LineFailureKind::setting_unconfirmed, S::baud_rate, 9600, 0)),
+            "der Server hat die Baudrate nicht best\xE4tigt (9600 Baud) innerhalb von 3000 ms");
+}
+
+TEST(LineTexts, TheServersOwnWordsAreQuoted) {
+  LineFailure busy{};
+  busy.kind = LineFailureKind::server_busy;
+  busy.server_text = "Port already in use";
+  EXPECT_EQ(line_failure_text(busy), "der Server meldet \"Port already in use\"");
+  LineFailure closed{};
+  closed.kind = LineFailureKind::closed_before_exchange;
+  EXPECT_EQ(line_failure_text(closed),
+            "der Server hat die Verbindung vor dem Austausch geschlossen");
+  closed.server_text = "bye";
+  EXPECT_EQ(line_failure_text(closed),
+            "der Server hat die Verbindung vor dem Austausch geschlossen (\"bye\")");
+  LineFailure refused{};
+  refused.kind = LineFailureKind::connection_refused;
+  refused.peer = "[::1]:2000";
+  EXPECT_EQ(line_failure_text(refused),
+            "Verbindung zu [::1]:2000 abgewiesen (dort wartet kein Server)");
+  EXPECT_EQ(line_failure_text(LineFailure{}), "") << "a failure without facts has no words";
+}
+
+TEST(LineTexts, EveryAddressProblemHasItsReason) {
+  using P = NetAddressProblem;
+  struct Case {
+    NetAddressProblem problem;
+    const char *part;
+    const char *text;
+  };
+  const Case cases[] = {
+      {P::no_port, "", "keine Portnummer (RECHNER:PORT)"},
+      {P::port_out_of_range, "",
+       "Portnummer au\xDF"
+       "erhalb von 1 bis 65535"},
+      {P::unknown_scheme, "telnet", "unbekanntes Schema \"telnet\" (bekannt: rfc2217, socket)"},
+      {P::after_port, "/", "Zeichen nach der Portnummer: \"/\""},
+      {P::no_host, "", "kein Rechnername vor der Portnummer"},
+      {P::ipv6_invalid, "host", "ung\xFCltige IPv6-Adresse \"host\""},
+      {P::ipv6_unclosed, "",
+       "IPv6-Adresse ohne schlie\xDF"
+       "ende Klammer"},
+      {P::ipv6_without_port, "", "nach der IPv6-Adresse muss \":PORT\" folgen"},
+      {P::ipv6_without_brackets, "",
+       "eine IPv6-Adresse geh\xF6rt in eckige Klammern: [ADRESSE]:PORT"},
+      {P::invalid_host, "user@host", "ung\xFCltiger Rechnername \"user@host\""},
+      {P::not_an_address, "",
+       "keine Netzwerkadresse (rfc2217://RECHNER:PORT oder socket://RECHNER:PORT)"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(net_address_problem_text(c.problem, c.part), c.text);
+  }
+}
+
+TEST(LineTexts, TraceNotesInWords) {
+  EXPECT_EQ(trace_note_text(TraceNote::early_bytes_dropped, 3),
+            "3 Bytes vor dem Austausch verworfen");
+  EXPECT_EQ(
+      trace_note_text(TraceNote::line_errors_reported, line_errors::framing | line_errors::overrun),
+      "der Server meldet auf der Leitung: \xDC"
+      "berlauf Rahmenfehler");
+}
+
+} // namespace
