@@ -384,6 +384,20 @@ TEST_F(Exchange, ProgramSendsTheFrameOfTheFileAndReadsItBack) {
   EXPECT_EQ(received_since(sim, unverified), set_up_frame);
 }
 
+// The read-back is compared with what was sent, not with the file's texts: a number written in
+// hex or with blanks around it goes out as its value, and the device holds just that.
+TEST_F(Exchange, ReadBackEqualsWhatWasSentThoughTheFileWritesItOtherwise) {
+  put("other-spelling.bmu",
+      replaced(set_up_file, {{"Dauer=1500", "Dauer=$5DC"}, {"Kanal1_0=100", "Kanal1_0= +100 "}}));
+  const JsonRun j = json_run({"program", "other-spelling.bmu", "--port", sim.port}, 0);
+  EXPECT_EQ(j.json["status"].text, "confirmed") << shown(j.result);
+  EXPECT_EQ(j.json["devices"].items[0]["differences"].items.size(), 0u);
+  EXPECT_NE(j.json["message"].text.find("ckgelesen: gleich."), std::string::npos)
+      << shown(j.result);
+  EXPECT_EQ(json_run({"verify", "other-spelling.bmu", "--port", sim.port}, 0).json["status"].text,
+            "equal");
+}
+
 TEST_F(Exchange, ReadWritesTheBytesThatSpeichernWrites) {
   ASSERT_NO_FATAL_FAILURE(program_set_up());
   const std::string window = saved_by_the_window(path("set-up.bmu"), path("window.bmu"));
