@@ -112,7 +112,10 @@ std::string server_failure_text(const LineFailure &f) {
     return "der Server lehnt COM-PORT-OPTION ab (kein RFC 2217); die Leitung l\xE4sst sich "
            "nicht einstellen (socket:// nimmt die Einstellung des Servers)";
   case LineFailureKind::no_negotiation:
-    return "der Server beantwortet die Telnet-Verhandlung nicht" + within(f.timeout_ms);
+    return "der Server beantwortet die Telnet-Verhandlung nicht" + within(f.timeout_ms) +
+           "; ist es ein socket://-Port?";
+  case LineFailureKind::telnet_on_raw_port:
+    return "der Server spricht Telnet; f\xFCr ihn ist rfc2217:// zu nehmen, nicht socket://";
   case LineFailureKind::not_telnet_server:
     return "der Server spricht kein Telnet (RFC 2217); ist es ein socket://-Port?";
   case LineFailureKind::setting_different:
@@ -169,6 +172,7 @@ std::string line_failure_text(const LineFailure &f) {
   case LineFailureKind::com_port_refused:
   case LineFailureKind::no_negotiation:
   case LineFailureKind::not_telnet_server:
+  case LineFailureKind::telnet_on_raw_port:
   case LineFailureKind::setting_different:
   case LineFailureKind::setting_unconfirmed:
     break;

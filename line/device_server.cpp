@@ -8,6 +8,7 @@
 #include "line/serial_port.h"
 #include "line/tcp_line.h"
 #include "line/tcp_socket.h"
+#include "line/telnet.h"
 
 namespace {
 
@@ -17,6 +18,17 @@ using std::chrono::milliseconds;
 // baud, and others wait for a pause of their own first.
 constexpr milliseconds device_server_hold_back{100};
 constexpr size_t said_limit = 80;
+
+// Whether the bytes hold a Telnet negotiation (IAC and WILL, WONT, DO, DONT or SB): a Telnet
+// server, whose 0xFF bytes would not pass unchanged on a raw connection.
+bool negotiates_telnet(const uint8_t *bytes, int32_t count) {
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    if (bytes[i] == telnet::iac && bytes[i + 1] >= telnet::sb && bytes[i + 1] != telnet::iac) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // A raw connection: what the server sends as it accepts (a greeting, an earlier exchange's late
 // reply) arrives within a round trip or two and is dropped; the failure of a connection that
@@ -34,6 +46,11 @@ Line set_up_raw(Line line, int32_t timeout_ms) {
       LineFailure f = line.failure;
       const size_t end = said.find_last_not_of(' ');
       f.server_text = end == std::string::npos ? std::string() : said.substr(0, end + 1);
+      return failed_line(f);
+    }
+    if (negotiates_telnet(bytes, n)) {
+      LineFailure f{};
+      f.kind = LineFailureKind::telnet_on_raw_port;
       return failed_line(f);
     }
     for (int32_t i = 0; i < n && said.size() < said_limit; ++i) {

@@ -34,6 +34,7 @@ enum class LineFailureKind : uint8_t {
   com_port_refused,       // COM-PORT-OPTION refused: the line cannot be set
   no_negotiation,         // no answer to the negotiation within timeout_ms
   not_telnet_server,      // data instead of a negotiation
+  telnet_on_raw_port,     // a raw connection's server negotiates Telnet
   setting_different,      // setting: the server reports got instead of asked
   setting_unconfirmed,    // setting: asked was not confirmed within timeout_ms
   // While the line is open.

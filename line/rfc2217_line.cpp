@@ -110,18 +110,22 @@ bool decode(Line &line) {
   return valid && send_all(line, replies.bytes.data(), replies.count);
 }
 
-// Takes in what the stream holds, as far as the buffers have room. Gives the data bytes waiting
-// to be read, or line_broken once none are left of a failed line.
+// Takes in what the stream holds, as far as the buffers have room, and decodes it. Gives the data
+// bytes waiting to be read, or line_broken once none are left of a failed line.
 int32_t pump(Line &line) {
   FilterState &s = state(line);
+  // One read from the stream a call, so that a server that sends without end, bytes that decode
+  // to no data among them, cannot hold a caller past its deadline.
+  bool read_once = false;
   while (!failed(line) && decode(line)) {
     if (s.in_at == s.in_count) {
       s.in_at = s.in_count = 0;
     }
     const int32_t room = static_cast<int32_t>(s.in.size()) - s.in_count;
-    if (room == 0 || s.data_count == static_cast<int32_t>(s.data.size())) {
+    if (read_once || room == 0 || s.data_count == static_cast<int32_t>(s.data.size())) {
       return s.data_count - s.data_at;
     }
+    read_once = true;
     const int32_t waiting = line_bytes_waiting(s.stream);
     const int32_t n = waiting <= 0
                           ? waiting
@@ -285,10 +289,10 @@ LineFailure setting_failure(const TelnetSession &s, ComConfirmation wanted, Line
   f.kind = kind;
   f.timeout_ms = timeout_ms;
   for (int32_t i = 0; i < line_setting_count; ++i) {
-    // RTS, which a server may leave unanswered, is not what holds the line up.
-    const bool rts_unanswered = kind == LineFailureKind::setting_unconfirmed &&
-                                static_cast<LineSetting>(i) == LineSetting::rts;
-    if (check.settings[static_cast<size_t>(i)].state == wanted && !rts_unanswered) {
+    // A setting that a server may leave unanswered is not what holds the line up.
+    const bool may_wait = kind == LineFailureKind::setting_unconfirmed &&
+                          telnet_may_stay_unanswered(s, static_cast<LineSetting>(i));
+    if (check.settings[static_cast<size_t>(i)].state == wanted && !may_wait) {
       const ComSettingRecord &r = s.settings[static_cast<size_t>(i)];
       f.setting = static_cast<LineSetting>(i);
       f.asked = r.wanted;

@@ -513,6 +513,21 @@ bool telnet_com_port_refused(const TelnetSession &session) {
 
 bool telnet_line_error(const TelnetSession &session) { return session.linestate_errors_seen != 0; }
 
+bool telnet_may_stay_unanswered(const TelnetSession &session, LineSetting setting) {
+  // A server on a pseudo-terminal has no RTS line to report.
+  if (setting == LineSetting::rts) {
+    return true;
+  }
+  // RFC 2217's SET-CONTROL 1 is "no flow control (outbound/both)": a server that confirmed it
+  // has switched flow control off both ways, and need not answer 14 (pyserial's PortManager
+  // does not).
+  const ComSettingRecord &out = session.settings[static_cast<size_t>(LineSetting::outbound_flow)];
+  const ComSettingRecord &in = session.settings[static_cast<size_t>(LineSetting::inbound_flow)];
+  return setting == LineSetting::inbound_flow && in.wanted == com_port::control_no_flow_inbound &&
+         out.answered && out.wanted == com_port::control_no_flow_outbound &&
+         out.reported == com_port::control_no_flow_outbound;
+}
+
 ComCheck telnet_check_confirmations(const TelnetSession &session) {
   ComCheck check{};
   for (int32_t i = 0; i < line_setting_count; ++i) {
@@ -523,8 +538,7 @@ ComCheck telnet_check_confirmations(const TelnetSession &session) {
       c.state = ComConfirmation::not_requested;
     } else if (!r.answered) {
       c.state = ComConfirmation::outstanding;
-      // A server on a pseudo-terminal has no RTS line to report.
-      if (setting != LineSetting::rts) {
+      if (!telnet_may_stay_unanswered(session, setting)) {
         ++check.outstanding;
       }
     } else if (r.reported != r.wanted) {

@@ -171,11 +171,14 @@ struct ComSettingCheck {
 };
 struct ComCheck {
   std::array<ComSettingCheck, line_setting_count> settings;
-  int32_t outstanding; // not counting RTS, which a server may leave unanswered
+  int32_t outstanding; // not counting those a server may leave unanswered
   int32_t different;
 };
 // What the server confirmed of the settings requested.
 ComCheck telnet_check_confirmations(const TelnetSession &session);
+// Whether a server may leave the setting unconfirmed: RTS, which a server on a pseudo-terminal
+// cannot report, and no inbound flow control once "none, both ways" is confirmed.
+bool telnet_may_stay_unanswered(const TelnetSession &session, LineSetting setting);
 
 // A line state's error bits as the line's own (line_errors in line/trace.h).
 uint8_t telnet_line_errors(uint8_t linestate);

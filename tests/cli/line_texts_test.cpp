@@ -64,6 +64,11 @@ TEST(LineTexts, TheServersOwnWordsAreQuoted) {
   EXPECT_EQ(line_failure_text(refused),
             "Verbindung zu [::1]:2000 abgewiesen (dort wartet kein Server)");
   EXPECT_EQ(line_failure_text(LineFailure{}), "") << "a failure without facts has no words";
+  LineFailure silent{};
+  silent.kind = LineFailureKind::no_negotiation;
+  silent.timeout_ms = 500;
+  EXPECT_EQ(line_failure_text(silent), "der Server beantwortet die Telnet-Verhandlung nicht "
+                                       "innerhalb von 500 ms; ist es ein socket://-Port?");
 }
 
 TEST(LineTexts, EveryAddressProblemHasItsReason) {

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     const ComSettingCheck &setting = c.settings[static_cast<size_t>(i)];
     check(started || setting.state == ComConfirmation::not_requested);
     outstanding += setting.state == ComConfirmation::outstanding &&
-                   static_cast<LineSetting>(i) != LineSetting::rts;
+                   !telnet_may_stay_unanswered(s, static_cast<LineSetting>(i));
     different += setting.state == ComConfirmation::different;
   }
   check(c.outstanding == outstanding && c.different == different);

@@ -27,6 +27,8 @@ struct Server {
   bool negotiates = true;
   bool answers_settings = true;
   bool answers_rts = true;
+  bool answers_inbound_flow = true; // pyserial's PortManager leaves SET-CONTROL 14 unanswered
+  int32_t outbound_flow_reported = com_port::control_no_flow_outbound;
   int32_t baud_reported = 9600;
   Bytes before_purge_answer; // data sent just before the purge is confirmed
   Bytes after_purge_answer;  // and just after
@@ -60,6 +62,13 @@ void answer_com(Server &s, const Bytes &sub, Bytes &out) {
   if (command == com_port::set_control && value == Bytes{com_port::control_rts_off} &&
       !s.answers_rts) {
     return;
+  }
+  if (command == com_port::set_control && value == Bytes{com_port::control_no_flow_inbound} &&
+      !s.answers_inbound_flow) {
+    return;
+  }
+  if (command == com_port::set_control && value == Bytes{com_port::control_no_flow_outbound}) {
+    value = {static_cast<uint8_t>(s.outbound_flow_reported)};
   }
   if (command == com_port::purge_data) {
     out.insert(out.end(), s.before_purge_answer.begin(), s.before_purge_answer.end());
@@ -224,6 +233,37 @@ TEST(Rfc2217, RtsLeftUnansweredStillOpens) {
   Server server;
   server.answers_rts = false;
   EXPECT_TRUE(line_is_open(open_on(server)));
+}
+
+// SET-CONTROL 1 is "no flow control (outbound/both)": once a server confirms it, flow control is
+// off both ways and 14 may go unanswered, as pyserial's server leaves it. Without that
+// confirmation, or with another value, the line is still refused.
+TEST(Rfc2217, NoFlowControlBothWaysConfirmedOnceIsEnough) {
+  struct Case {
+    const char *what;
+    bool answers_inbound;
+    int32_t outbound_reported;
+    bool opens;
+    LineFailureKind kind;
+    LineSetting setting;
+  };
+  const Case cases[] = {
+      {"14 unanswered after 1", false, com_port::control_no_flow_outbound, true,
+       LineFailureKind::none, LineSetting::baud_rate},
+      {"14 unanswered, 1 answered otherwise", false, com_port::control_xon_xoff_outbound, false,
+       LineFailureKind::setting_different, LineSetting::outbound_flow},
+  };
+  for (const Case &c : cases) {
+    Server server;
+    server.answers_inbound_flow = c.answers_inbound;
+    server.outbound_flow_reported = c.outbound_reported;
+    const Line line = open_on(server);
+    EXPECT_EQ(line_is_open(line), c.opens) << c.what;
+    EXPECT_EQ(line.failure.kind, c.kind) << c.what;
+    if (!c.opens) {
+      EXPECT_EQ(line.failure.setting, c.setting) << c.what;
+    }
+  }
 }
 
 // Until the purge is confirmed, every data byte is an earlier exchange's: dropped by the filter

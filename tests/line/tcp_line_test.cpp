@@ -125,6 +125,24 @@ TEST(TcpLine, AServerThatTurnsTheConnectionAwayIsNamedByWhatItSaid) {
   }
 }
 
+// A Telnet server named as socket:// would turn each 0xFF of a frame into a command: it is named
+// as such before anything is sent.
+TEST(TcpLine, ATelnetServerOnARawPortIsRefused) {
+  Listener listener;
+  int server = -1;
+  std::thread accepting([&] {
+    server = accept(listener.fd, nullptr, nullptr);
+    send_text(server, "\xFF\xFB\x01\xFF\xFD\x03"); // IAC WILL ECHO, IAC DO SUPPRESS-GO-AHEAD
+  });
+  const Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+  accepting.join();
+  EXPECT_FALSE(line_is_open(line));
+  EXPECT_EQ(line.failure.kind, LineFailureKind::telnet_on_raw_port);
+  char nothing[4];
+  EXPECT_EQ(recv(server, nothing, sizeof nothing, MSG_DONTWAIT), 0) << "closed, nothing sent";
+  close(server);
+}
+
 TEST(TcpLine, NobodyListeningIsARefusalNamingTheAddress) {
   uint16_t port = 0;
   {
