@@ -1,0 +1,8 @@
+# The simulator's files, for its own target (sim/CMakeLists.txt), for the host build that the
+# Windows tests run (tests/device) and for the tests of the device model (tests/sim).
+set(zaft_sim_model_sources ${CMAKE_CURRENT_LIST_DIR}/faults.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/device_model.cpp)
+set(zaft_sim_sources ${zaft_sim_model_sources} ${CMAKE_CURRENT_LIST_DIR}/pty_line.cpp
+                     ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+set(zaft_sim_headers ${CMAKE_CURRENT_LIST_DIR}/faults.h ${CMAKE_CURRENT_LIST_DIR}/device_model.h
+                     ${CMAKE_CURRENT_LIST_DIR}/line_time.h ${CMAKE_CURRENT_LIST_DIR}/pty_line.h)
