@@ -14,23 +14,12 @@ namespace {
 constexpr const char *missing_key = "fehlt";
 
 // What the window sends for the file: a new window's form with the file loaded, uploaded.
-struct Upload {
-  DeviceRecord record;
-  BitPattern patterns[2];
-  int32_t lengths[2];
-};
-
 Upload upload_of(const std::string &path) {
   MemoryForm memory{};
   init_memory_form(memory);
   const ParameterForm form = memory_form(memory);
   load_pattern_file_from(form, path);
-  strip_pattern_digits(form);
-  Upload u{};
-  record_from_form(form, u.record);
-  u.lengths[0] = pattern_from_form(form, 1, u.patterns[0]);
-  u.lengths[1] = pattern_from_form(form, 2, u.patterns[1]);
-  return u;
+  return upload_from_form(form);
 }
 
 bool is_pattern(const SetUpField &f) { return f.record_offset < 0; }
@@ -38,15 +27,16 @@ bool is_pattern(const SetUpField &f) { return f.record_offset < 0; }
 // The field's part of the upload, as the finding shows it.
 std::string sent_text(const SetUpField &f, const Upload &u) {
   if (is_pattern(f)) {
-    const size_t channel = f.id == control::pattern_ch1 ? 0 : 1;
-    const int32_t length = u.lengths[channel];
+    const bool first = f.id == control::pattern_ch1;
+    const BitPattern &pattern = first ? u.pattern1 : u.pattern2;
+    const int32_t length = first ? u.length1 : u.length2;
     // Never for a loaded file, whose fields hold no more than the device takes.
     if (!pattern_fits(length)) {
       return "nichts (Bitmuster zu lang)";
     }
     std::string bits;
     for (int32_t i = 0; i < length; ++i) {
-      bits += int_to_text(u.patterns[channel][static_cast<size_t>(i)]);
+      bits += int_to_text(pattern[static_cast<size_t>(i)]);
     }
     return bits.empty() ? "ein leeres Bitmuster" : bits;
   }
