@@ -113,6 +113,11 @@ const Case cases[] = {
       "10001)",
       "[Bitmuster] Kanal2=\t1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet "
       "0101)"}},
+    // The window drops them without a word; no other character stands beside them here.
+    {"patterns with digits 2 to 9 alone",
+     file_of(with({{control::pattern_ch1, "1201"}, {control::pattern_ch2, "90"}})),
+     {"[Bitmuster] Kanal1=1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet 101)",
+      "[Bitmuster] Kanal2=90: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet 0)"}},
     {"patterns the read cuts: longer than the device holds, quoted and filling the read",
      file_of(with(
          {{control::pattern_ch1, ones_300.c_str()}, {control::pattern_ch2, quoted_255.c_str()}})),
