@@ -11,6 +11,7 @@
 #include "device/frames.h"
 #include "device/net_link.h"
 #include "files/pattern_file.h"
+#include "files/pattern_snapshot.h"
 #include "files/settings.h"
 
 namespace {
@@ -55,14 +56,16 @@ bool prepare_upload(const Options &o, RunReport &r, FileSetUp &u, const char *no
   const std::string path = full_path(ensure_pattern_extension(o.files.front()));
   r.has_file = true;
   r.file = path;
-  const std::string problem = pattern_file_problem(inspect_pattern_file(path));
+  // Read once: what is checked, shown and sent is this content, whatever becomes of the file.
+  const PatternSnapshot file = read_pattern_snapshot(path);
+  const std::string problem = pattern_file_problem(file.state);
   if (!problem.empty()) {
     set_run(r, exit_code::file, "file_error", shown(path) + ": " + problem);
     return false;
   }
-  r.findings = check_pattern_file(path);
+  r.findings = check_pattern_file(file);
   init_memory_form(u.loaded);
-  load_pattern_file_from(memory_form(u.loaded), path);
+  load_pattern_snapshot(memory_form(u.loaded), file);
   MemoryForm cleaned = u.loaded;
   const Upload sent = upload_from_form(memory_form(cleaned));
   if (upload_fits(sent)) {

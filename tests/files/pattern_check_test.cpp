@@ -166,6 +166,11 @@ const Case cases[] = {
      {"zu gro\xDF f\xFCr eine Bitmuster-Datei"}},
 };
 
+// The findings of the file as one read of it found it.
+std::vector<PatternFinding> check_file(const std::string &path) {
+  return check_pattern_file(read_pattern_snapshot(path));
+}
+
 std::vector<std::string> texts_of(const std::vector<PatternFinding> &findings) {
   std::vector<std::string> texts;
   for (const PatternFinding &f : findings) {
@@ -179,7 +184,7 @@ TEST(PatternCheck, FindsEveryValueThatWouldNotGoOutAsTheFileSays) {
   for (const Case &c : cases) {
     const std::string path = folder.file("set-up.bmu");
     ASSERT_TRUE(write_bytes(path, c.content));
-    EXPECT_EQ(texts_of(check_pattern_file(path)), c.findings) << c.name;
+    EXPECT_EQ(texts_of(check_file(path)), c.findings) << c.name;
   }
 }
 
@@ -187,7 +192,7 @@ TEST(PatternCheck, AFindingNamesItsValueAndWhatTheWindowSends) {
   TempFolder folder;
   const std::string path = folder.file("set-up.bmu");
   write_bytes(path, file_of(with({{control::run_count, "12x"}, {control::pattern_ch1, no_key}})));
-  const std::vector<PatternFinding> found = check_pattern_file(path);
+  const std::vector<PatternFinding> found = check_file(path);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].section, "Durchlaeufe");
   EXPECT_EQ(found[0].key, "Anzahl");
@@ -222,7 +227,7 @@ TEST(PatternCheck, AFileThatIsNotReadGivesOneFinding) {
   ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
 #endif
   for (const Refused &r : refused) {
-    EXPECT_EQ(texts_of(check_pattern_file(r.path)), std::vector<std::string>{r.finding}) << r.path;
+    EXPECT_EQ(texts_of(check_file(r.path)), std::vector<std::string>{r.finding}) << r.path;
   }
 }
 
