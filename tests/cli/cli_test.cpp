@@ -1930,6 +1930,14 @@ TEST_F(Snapshot, WhatIsSentIsWhatWasChecked) {
       const Json j = parse_json(r.out).value_or(Json{});
       const std::vector<Json> &findings = j["findings"].items;
       const bool sent = args[0] == "program";
+#ifdef _WIN32
+      // There a save at the very moment of the opening can make it fail: nothing is then read.
+      if (j["status"].text == "file_error") {
+        EXPECT_EQ(j["upload"].kind, Json::Kind::null) << context;
+        EXPECT_EQ(received_since(sim, before), "") << context;
+        continue;
+      }
+#endif
       if (r.exit_code == 0) {
         EXPECT_TRUE(findings.empty()) << context;
         EXPECT_EQ(j["upload"]["frame"].text, set_up_frame) << context;
