@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "device/frames.h"
 #include "files/pattern_file.h"
+#include "files/pattern_snapshot.h"
 #include "files/settings.h"
 #include "line/device_server.h"
 
@@ -33,50 +34,50 @@ void set_run(RunReport &r, int code, const std::string &status, const std::strin
   r.message = message;
 }
 
-// A pattern file and what its upload sends: the values as the device receives them.
-struct Upload {
+// A pattern file's set-up: as loaded into a form, and as the device receives it.
+struct FileSetUp {
   MemoryForm loaded;
-  DeviceRecord record;
-  BitPattern p1, p2;
-  int32_t l1, l2;
   MemoryForm as_sent; // the record and patterns written back into a form, as a read-out would
 };
 
+// The upload into the run's report and, written back into a form, into the set-up.
+void report_upload(const Upload &sent, RunReport &r, FileSetUp &u) {
+  init_memory_form(u.as_sent);
+  const ParameterForm form = memory_form(u.as_sent);
+  record_to_form(sent.record, form);
+  pattern_to_form(form, 1, sent.pattern1, sent.length1);
+  pattern_to_form(form, 2, sent.pattern2, sent.length2);
+  const UploadFrame frame =
+      encode_upload_frame(sent.record, sent.pattern1, sent.length1, sent.pattern2, sent.length2);
+  r.has_upload = true;
+  r.upload.fields = u.as_sent;
+  r.upload.checksum = sent.checksum;
+  r.upload.frame.assign(reinterpret_cast<const char *>(frame.bytes.data()),
+                        static_cast<size_t>(frame.size));
+}
+
 // Reads the command's pattern file strictly: every one of its twelve values must go out as the
 // file says. False, with the run's report saying why, when it cannot be sent so.
-bool prepare_upload(const Options &o, RunReport &r, Upload &u, const char *nothing_done) {
+bool prepare_upload(const Options &o, RunReport &r, FileSetUp &u, const char *nothing_done) {
   const std::string path = full_path(ensure_pattern_extension(o.files.front()));
   r.has_file = true;
   r.file = path;
-  const std::string problem = pattern_file_problem(inspect_pattern_file(path));
+  // Read once: what is checked, shown and sent is this content, whatever becomes of the file.
+  const PatternSnapshot file = read_pattern_snapshot(path);
+  const std::string problem = pattern_file_problem(file.state);
   if (!problem.empty()) {
     set_run(r, exit_code::file, "file_error", shown(path) + ": " + problem);
     return false;
   }
-  r.findings = check_pattern_file(path);
+  r.findings = check_pattern_file(file);
   init_memory_form(u.loaded);
-  load_pattern_file_from(memory_form(u.loaded), path);
+  load_pattern_snapshot(memory_form(u.loaded), file);
   MemoryForm cleaned = u.loaded;
-  const ParameterForm form = memory_form(cleaned);
-  strip_pattern_digits(form);
-  record_from_form(form, u.record);
-  u.l1 = pattern_from_form(form, 1, u.p1);
-  u.l2 = pattern_from_form(form, 2, u.p2);
-  const bool fits = pattern_fits(u.l1) && pattern_fits(u.l2);
-  if (fits) {
-    init_memory_form(u.as_sent);
-    const ParameterForm sent = memory_form(u.as_sent);
-    record_to_form(u.record, sent);
-    pattern_to_form(sent, 1, u.p1, u.l1);
-    pattern_to_form(sent, 2, u.p2, u.l2);
-    const UploadFrame frame = encode_upload_frame(u.record, u.p1, u.l1, u.p2, u.l2);
-    r.has_upload = true;
-    r.upload.fields = u.as_sent;
-    r.upload.checksum = transfer_checksum(u.record, u.p1.data(), u.l1, u.p2.data(), u.l2);
-    r.upload.frame.assign(reinterpret_cast<const char *>(frame.bytes.data()),
-                          static_cast<size_t>(frame.size));
+  const Upload sent = upload_from_form(memory_form(cleaned));
+  if (upload_fits(sent)) {
+    report_upload(sent, r, u);
   }
-  if (!r.findings.empty() || !fits) {
+  if (!r.findings.empty() || !upload_fits(sent)) {
     const size_t n = r.findings.size();
     set_run(r, exit_code::file, "file_findings",
             shown(path) + ": " +
@@ -171,7 +172,7 @@ TransferOutcome read_device(const RunContext &run, DeviceReport &d, const char *
 }
 
 // Programs one device and, unless told not to, reads it back and compares it with what was sent.
-void program_one(const RunContext &run, DeviceReport &d, const Upload &u, const Options &o) {
+void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, const Options &o) {
   MemoryForm memory = u.loaded;
   const TransferOutcome sent = exchange(run, d, "program", true, memory, o.retries);
   if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
@@ -235,7 +236,7 @@ void add_devices(RunContext &run, RunReport &r, const std::vector<std::string> &
 }
 
 void command_program(RunContext run, const Options &o, RunReport &r) {
-  Upload u{};
+  FileSetUp u{};
   if (!prepare_upload(o, r, u, "; nichts wurde gesendet.")) {
     return;
   }
@@ -245,7 +246,7 @@ void command_program(RunContext run, const Options &o, RunReport &r) {
   struct Context {
     const RunContext *run;
     RunReport *report;
-    const Upload *upload;
+    const FileSetUp *upload;
     const Options *options;
   } context{&run, &r, &u, &o};
   run_side_by_side(
@@ -299,7 +300,7 @@ void command_read(const RunContext &run, const Options &o, RunReport &r) {
 }
 
 void command_verify(const RunContext &run, const Options &o, RunReport &r) {
-  Upload u{};
+  FileSetUp u{};
   if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.")) {
     return;
   }
@@ -327,7 +328,7 @@ void command_verify(const RunContext &run, const Options &o, RunReport &r) {
 }
 
 void command_show(const Options &o, RunReport &r) {
-  Upload u{};
+  FileSetUp u{};
   if (prepare_upload(o, r, u,
                      "; program w\xFC"
                      "rde nichts senden.")) {

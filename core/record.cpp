@@ -73,3 +73,16 @@ int32_t transfer_checksum(const DeviceRecord &record, const uint8_t *pattern1, i
   }
   return checksum;
 }
+
+Upload upload_from_form(const ParameterForm &form) {
+  strip_pattern_digits(form);
+  Upload upload{};
+  record_from_form(form, upload.record);
+  upload.length1 = pattern_from_form(form, 1, upload.pattern1);
+  upload.length2 = pattern_from_form(form, 2, upload.pattern2);
+  if (upload_fits(upload)) {
+    upload.checksum = transfer_checksum(upload.record, upload.pattern1.data(), upload.length1,
+                                        upload.pattern2.data(), upload.length2);
+  }
+  return upload;
+}

@@ -1,4 +1,4 @@
-// The 42-byte device record and the transfer checksum.
+// The 42-byte device record, the transfer checksum and the upload they make up with the patterns.
 #pragma once
 
 #include <array>
@@ -38,3 +38,21 @@ int32_t block_mean(const uint8_t *block, int32_t n);
 // block_mean of the record plus that of each pattern whose length is at least 1.
 int32_t transfer_checksum(const DeviceRecord &record, const uint8_t *pattern1, int32_t length1,
                           const uint8_t *pattern2, int32_t length2);
+
+// What an upload sends: the record, both patterns with their lengths as pattern_from_form gives
+// them, and the checksum over them (0 when a pattern does not fit, for nothing is then sent).
+struct Upload {
+  DeviceRecord record;
+  BitPattern pattern1;
+  BitPattern pattern2;
+  int32_t length1;
+  int32_t length2;
+  int32_t checksum;
+};
+// Removes the digits 2 to 9 from the form's pattern fields, as the window does before it sends,
+// and makes the upload of what the form then holds.
+Upload upload_from_form(const ParameterForm &form);
+// Whether both patterns fit the device; an upload that does not is never sent.
+constexpr bool upload_fits(const Upload &upload) {
+  return pattern_fits(upload.length1) && pattern_fits(upload.length2);
+}

@@ -224,24 +224,20 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers, const ExchangeOptions &options) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
-  strip_pattern_digits(form);
-  record_from_form(form, buffers.record);
   // Both patterns are read before the port is opened: a pattern longer than the device holds
   // would make a frame the device cannot take, so nothing at all is sent.
-  const int32_t length1 = pattern_from_form(form, 1, buffers.pattern1);
-  const int32_t length2 = pattern_from_form(form, 2, buffers.pattern2);
-  if (!pattern_fits(length1) || !pattern_fits(length2)) {
+  const Upload sent = upload_from_form(form);
+  if (!upload_fits(sent)) {
     outcome.status = TransferStatus::pattern_does_not_fit;
     return outcome;
   }
-  outcome.checksum = transfer_checksum(buffers.record, buffers.pattern1.data(), length1,
-                                       buffers.pattern2.data(), length2);
+  outcome.checksum = sent.checksum;
   Line line = open_for(port, options, outcome);
   if (!line_is_open(line)) {
     return outcome;
   }
   const UploadFrame frame =
-      encode_upload_frame(buffers.record, buffers.pattern1, length1, buffers.pattern2, length2);
+      encode_upload_frame(sent.record, sent.pattern1, sent.length1, sent.pattern2, sent.length2);
   outcome.status = upload(line, frame, buffers, options.wait, outcome);
   close_after(line, outcome);
   return outcome;

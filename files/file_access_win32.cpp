@@ -2,15 +2,44 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace {
 
 bool not_found(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Everything the open file holds into content, or one byte when content is null; content is
+// set only when the whole of it was read.
+FileAccess read_open_file(HANDLE h, int32_t max_size, std::string *content) {
+  char chunk[4096];
+  const DWORD wanted = content == nullptr ? 1 : sizeof chunk;
+  std::string all;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, chunk, wanted, &got, nullptr)) {
+      return FileAccess::unreadable;
+    }
+    if (got == 0 || content == nullptr) {
+      if (content != nullptr) {
+        *content = std::move(all);
+      }
+      return FileAccess::readable;
+    }
+    all.append(chunk, got);
+    if (all.size() > static_cast<size_t>(max_size)) {
+      return FileAccess::too_large;
+    }
+  }
+}
+
 } // namespace
 
-FileAccess file_access(const std::string &path, int32_t max_size) {
+FileAccess file_access(const std::string &path, int32_t max_size, std::string *content) {
+  if (content != nullptr) {
+    content->clear();
+  }
   // The attributes first, which open nothing: a folder is no file, and the size is known.
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -32,16 +61,14 @@ FileAccess file_access(const std::string &path, int32_t max_size) {
   }
   FileAccess found = FileAccess::readable;
   LARGE_INTEGER size{};
-  char byte = 0;
-  DWORD got = 0;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     found = FileAccess::not_a_regular_file;
   } else if (!GetFileSizeEx(h, &size)) {
     found = FileAccess::unreadable;
   } else if (size.QuadPart > max_size) {
     found = FileAccess::too_large;
-  } else if (!ReadFile(h, &byte, 1, &got, nullptr)) {
-    found = FileAccess::unreadable;
+  } else {
+    found = read_open_file(h, max_size, content);
   }
   CloseHandle(h);
   return found;

@@ -1,36 +1,22 @@
 #include "files/pattern_check.h"
 
-#include <cstdio>
-
 #include "core/fields.h"
 #include "core/form.h"
 #include "core/record.h"
 #include "core/text.h"
 #include "files/pattern_file.h"
-#include "files/profile.h"
 
 namespace {
 
 constexpr const char *missing_key = "fehlt";
 
 // What the window sends for the file: a new window's form with the file loaded, uploaded.
-struct Upload {
-  DeviceRecord record;
-  BitPattern patterns[2];
-  int32_t lengths[2];
-};
-
-Upload upload_of(const std::string &path) {
+Upload upload_of(const PatternSnapshot &file) {
   MemoryForm memory{};
   init_memory_form(memory);
   const ParameterForm form = memory_form(memory);
-  load_pattern_file_from(form, path);
-  strip_pattern_digits(form);
-  Upload u{};
-  record_from_form(form, u.record);
-  u.lengths[0] = pattern_from_form(form, 1, u.patterns[0]);
-  u.lengths[1] = pattern_from_form(form, 2, u.patterns[1]);
-  return u;
+  load_pattern_snapshot(form, file);
+  return upload_from_form(form);
 }
 
 bool is_pattern(const SetUpField &f) { return f.record_offset < 0; }
@@ -38,15 +24,16 @@ bool is_pattern(const SetUpField &f) { return f.record_offset < 0; }
 // The field's part of the upload, as the finding shows it.
 std::string sent_text(const SetUpField &f, const Upload &u) {
   if (is_pattern(f)) {
-    const size_t channel = f.id == control::pattern_ch1 ? 0 : 1;
-    const int32_t length = u.lengths[channel];
+    const bool first = f.id == control::pattern_ch1;
+    const BitPattern &pattern = first ? u.pattern1 : u.pattern2;
+    const int32_t length = first ? u.length1 : u.length2;
     // Never for a loaded file, whose fields hold no more than the device takes.
     if (!pattern_fits(length)) {
       return "nichts (Bitmuster zu lang)";
     }
     std::string bits;
     for (int32_t i = 0; i < length; ++i) {
-      bits += int_to_text(u.patterns[channel][static_cast<size_t>(i)]);
+      bits += int_to_text(pattern[static_cast<size_t>(i)]);
     }
     return bits.empty() ? "ein leeres Bitmuster" : bits;
   }
@@ -84,48 +71,40 @@ std::string cut_problem(const SetUpField &f, int32_t stored, const std::string &
 }
 
 // Whether the file begins with the UTF-8 byte-order mark.
-bool begins_with_bom(const std::string &path) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    return false;
-  }
-  char head[3] = {};
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return n == 3 && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
+bool begins_with_bom(const PatternSnapshot &file) {
+  return file.bytes.rfind("\xEF\xBB\xBF", 0) == 0;
 }
 
 PatternFinding whole_file(const std::string &problem) { return {"", "", "", problem, ""}; }
 
 } // namespace
 
-std::vector<PatternFinding> check_pattern_file(const std::string &path) {
-  const PatternFileState state = inspect_pattern_file(path);
-  if (state != PatternFileState::pattern_file && state != PatternFileState::not_a_pattern_file) {
-    return {whole_file(pattern_file_problem(state))};
+std::vector<PatternFinding> check_pattern_file(const PatternSnapshot &file) {
+  if (!snapshot_was_read(file)) {
+    return {whole_file(pattern_file_problem(file.state))};
   }
   std::vector<PatternFinding> findings;
-  if (begins_with_bom(path)) {
+  if (begins_with_bom(file)) {
     findings.push_back(whole_file("beginnt mit einer UTF-8-Kennung (EF BB BF): Windows erkennt "
                                   "dahinter den ersten Abschnitt nicht, Wine liest die ganze "
                                   "Datei als UTF-8"));
   }
-  if (state == PatternFileState::not_a_pattern_file) {
-    findings.push_back(whole_file(pattern_file_problem(state)));
+  if (file.state == PatternFileState::not_a_pattern_file) {
+    findings.push_back(whole_file(pattern_file_problem(file.state)));
     return findings;
   }
-  const Upload upload = upload_of(path);
+  const Upload upload = upload_of(file);
   for (const SetUpField &f : set_up_fields) {
     const std::string sends = sent_text(f, upload);
-    if (!profile_has_value(f.section, f.key, path)) {
+    const StoredValue &stored = stored_value(file, f.id);
+    if (!stored.present) {
       findings.push_back({f.section, f.key, "", missing_key, sends});
       continue;
     }
-    const std::string value = read_profile_string(f.section, f.key, path);
-    const int32_t stored = profile_value_length(f.section, f.key, path);
+    const std::string &value = stored.text;
     // A quoted lone blank reads empty, as a missing key does: shorter, but nothing was cut.
-    if (stored > text_length(value) && !value.empty()) {
-      findings.push_back({f.section, f.key, value, cut_problem(f, stored, value), sends});
+    if (stored.length > text_length(value) && !value.empty()) {
+      findings.push_back({f.section, f.key, value, cut_problem(f, stored.length, value), sends});
     }
     if (const char *problem = value_problem(f, value); problem != nullptr) {
       findings.push_back({f.section, f.key, value, problem, sends});

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/pattern_snapshot.h"
+
 // One value of a pattern file that would not be sent as the file says. Texts are German, in
 // Windows-1252.
 struct PatternFinding {
@@ -20,7 +22,8 @@ struct PatternFinding {
 // Every finding, in the order of the pattern file's keys, those about the whole file first; none
 // for a file that the window sends exactly as it stands. A file that is not read at all (missing,
 // unreadable, not a regular file, too large) or is no pattern file gives one whole-file finding.
-std::vector<PatternFinding> check_pattern_file(const std::string &path);
+// It looks at the snapshot alone, so that what a run sends can come from what it checked.
+std::vector<PatternFinding> check_pattern_file(const PatternSnapshot &file);
 
 // One line for a finding, e.g. "[Durchlaeufe] Anzahl=4294967296: keine ganze Zahl von
 // -2147483648 bis 2147483647 (das Fenster sendet 0 = endlos)"; the caller puts the file name in

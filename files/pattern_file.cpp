@@ -5,6 +5,7 @@
 #include "core/fields.h"
 #include "core/text.h"
 #include "files/file_access.h"
+#include "files/pattern_snapshot.h"
 #include "files/profile.h"
 #include "files/replace_file.h"
 
@@ -45,16 +46,6 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path) {
   return finish_replacement(file);
 }
 
-std::array<int32_t, 2> stored_pattern_lengths(const std::string &path) {
-  if (!readable(path)) {
-    return {0, 0};
-  }
-  const SetUpField &p1 = set_up_field(control::pattern_ch1);
-  const SetUpField &p2 = set_up_field(control::pattern_ch2);
-  return {profile_value_length(p1.section, p1.key, path),
-          profile_value_length(p2.section, p2.key, path)};
-}
-
 bool pattern_file_can_be_written(const std::string &path) {
   // stat rather than std::filesystem, which would bring the locale and stream library into the
   // Windows programs; the names that come here end in ".bmu", never in a separator.
@@ -71,24 +62,7 @@ bool pattern_file_can_be_written(const std::string &path) {
 }
 
 PatternFileState inspect_pattern_file(const std::string &path) {
-  switch (file_access(path, max_pattern_file_size)) {
-  case FileAccess::missing:
-    return PatternFileState::missing;
-  case FileAccess::unreadable:
-    return PatternFileState::unreadable;
-  case FileAccess::not_a_regular_file:
-    return PatternFileState::not_a_regular_file;
-  case FileAccess::too_large:
-    return PatternFileState::too_large;
-  case FileAccess::readable:
-    break;
-  }
-  for (size_t i = 0; i < set_up_fields.size(); ++i) {
-    if (opens_section(i) && profile_has_section(set_up_fields[i].section, path)) {
-      return PatternFileState::pattern_file;
-    }
-  }
-  return PatternFileState::not_a_pattern_file;
+  return read_pattern_snapshot(path).state;
 }
 
 std::string pattern_file_problem(PatternFileState state) {
@@ -115,17 +89,20 @@ std::string pattern_file_problem(PatternFileState state) {
   return "keine Bitmuster-Datei (keiner der Abschnitte " + sections + ")";
 }
 
+void load_field_value(const ParameterForm &form, ControlId id, const std::string &value) {
+  if (is_list_field(id)) {
+    set_field_int(form, id, text_to_int(value));
+  } else {
+    set_field_text(form, id, value);
+  }
+}
+
 void load_pattern_file_from(const ParameterForm &form, const std::string &path) {
   // A mistyped name must not throw away the operator's unsaved set-up.
   if (!readable(path)) {
     return;
   }
   for (const SetUpField &f : set_up_fields) {
-    const std::string value = read_profile_string(f.section, f.key, path);
-    if (is_list_field(f.id)) {
-      set_field_int(form, f.id, text_to_int(value));
-    } else {
-      set_field_text(form, f.id, value);
-    }
+    load_field_value(form, f.id, read_profile_string(f.section, f.key, path));
   }
 }

@@ -1,7 +1,6 @@
 // Pattern files (*.bmu): one complete set-up as a small INI-form text file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,10 +27,6 @@ PatternFileState inspect_pattern_file(const std::string &path);
 // The state as the reason in a message, German in Windows-1252; "" for a pattern file.
 std::string pattern_file_problem(PatternFileState state);
 
-// The whole lengths of the two patterns as the file stores them (channel 1, channel 2), before
-// loading cuts them to what a field takes; 0 for a file that is not read (see above).
-std::array<int32_t, 2> stored_pattern_lengths(const std::string &path);
-
 // The file's whole content for the form's set-up: the 17 lines, each ending in CR LF.
 std::string pattern_file_text(const ParameterForm &form);
 
@@ -41,7 +36,11 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path);
 // Whether a pattern file can be saved to path (the folder takes a new file, and path names no
 // folder), for callers that must know before they start. Leaves nothing behind.
 bool pattern_file_can_be_written(const std::string &path);
-// Puts the set-up stored in path into the form. A file that does not exist or cannot be read,
-// or that is refused (not a regular file, larger than max_pattern_file_size), leaves the form as
-// it was; a key that the file lacks empties its field.
+// How a loaded value goes into its field: a list selects the item of its number, any other field
+// takes the text.
+void load_field_value(const ParameterForm &form, ControlId id, const std::string &value);
+// Puts the set-up stored in path into the form, reading the file anew for each value ("Laden";
+// a run that checks what it sends reads a PatternSnapshot instead). A file that does not exist or
+// cannot be read, or that is refused (not a regular file, larger than max_pattern_file_size),
+// leaves the form as it was; a key that the file lacks empties its field.
 void load_pattern_file_from(const ParameterForm &form, const std::string &path);

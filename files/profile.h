@@ -1,5 +1,5 @@
 // One key of an INI-form file read, set or deleted, or one section deleted. Every call names its
-// file; nothing is kept between calls.
+// file, or the file's bytes read before; nothing is kept between calls.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +29,24 @@ int32_t profile_value_length(const std::string &section, const std::string &key,
 // Whether the section holds the key with a value, an empty one too. A key line without "="
 // reads as a missing key does, and so is none.
 bool profile_has_value(const std::string &section, const std::string &key, const std::string &file);
+
+// An INI-form file's bytes, read once, for reads by the same rules as those of the file itself,
+// whatever becomes of the file meanwhile. Natively the reads take the bytes from memory; the
+// Windows profile functions read only files, so there they read a private copy of the bytes.
+struct ProfileBytes {
+  std::string bytes;
+  std::string copy; // Windows: the private copy's path
+};
+// Takes the bytes in for the reads below; false when that failed (on Windows: no copy could be
+// written), and then nothing is left behind and nothing is to be read.
+bool open_profile_bytes(ProfileBytes &profile, const std::string &bytes);
+// Removes what open_profile_bytes made.
+void close_profile_bytes(ProfileBytes &profile);
+// The reads above, as a file that holds the bytes would give them.
+std::string read_profile_string(const std::string &section, const std::string &key,
+                                const ProfileBytes &profile);
+bool profile_has_section(const std::string &section, const ProfileBytes &profile);
+int32_t profile_value_length(const std::string &section, const std::string &key,
+                             const ProfileBytes &profile);
+bool profile_has_value(const std::string &section, const std::string &key,
+                       const ProfileBytes &profile);

@@ -14,6 +14,7 @@
 //   quotes around a value are not part of it;
 // - a delete takes the names as given, blanks included, and removes the first line of the key
 //   in any section of that name, or the first section of that name.
+// Bytes held in memory (ProfileBytes) are split into lines and read by the same rules.
 // A read never creates the file. A write changes only the lines it must and writes CR LF line
 // ends (Wine writes the whole file anew, which a few odd files do not survive unchanged).
 #include "files/profile.h"
@@ -71,12 +72,11 @@ std::string wanted_name(const std::string &name, Match match) {
 
 enum class FileState { missing, unreadable, read };
 
-FileState read_lines(const std::string &file, std::vector<std::string> &lines) {
+FileState read_content(const std::string &file, std::string &content) {
   std::FILE *f = std::fopen(file.c_str(), "rb");
   if (f == nullptr) {
     return errno == ENOENT ? FileState::missing : FileState::unreadable;
   }
-  std::string content;
   char chunk[4096];
   size_t n = 0;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
@@ -84,9 +84,11 @@ FileState read_lines(const std::string &file, std::vector<std::string> &lines) {
   }
   const bool ok = std::ferror(f) == 0;
   std::fclose(f);
-  if (!ok) {
-    return FileState::unreadable;
-  }
+  return ok ? FileState::read : FileState::unreadable;
+}
+
+std::vector<std::string> lines_of(const std::string &content) {
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < content.size()) {
     size_t end = start;
@@ -99,7 +101,16 @@ FileState read_lines(const std::string &file, std::vector<std::string> &lines) {
       ++start;
     }
   }
-  return FileState::read;
+  return lines;
+}
+
+FileState read_lines(const std::string &file, std::vector<std::string> &lines) {
+  std::string content;
+  const FileState state = read_content(file, content);
+  if (state == FileState::read) {
+    lines = lines_of(content);
+  }
+  return state;
 }
 
 void write_lines(const std::string &file, const std::vector<std::string> &lines) {
@@ -206,14 +217,9 @@ std::string value_as_read(const std::string &value) {
   return v == " " ? std::string() : v;
 }
 
-// The line of the key that a read finds; false when the file cannot be read or the section or
-// key is missing.
-bool find_key_line(const std::string &section, const std::string &key, const std::string &file,
-                   std::string &line) {
-  std::vector<std::string> lines;
-  if (read_lines(file, lines) != FileState::read) {
-    return false;
-  }
+// The line of the key that a read finds; false when the section or key is missing.
+bool find_key_line(const std::vector<std::string> &lines, const std::string &section,
+                   const std::string &key, std::string &line) {
   const std::vector<Section> all = sections_of(lines);
   const Section *in = find_section(all, section, Match::looked_up);
   const size_t at = in == nullptr ? 0 : find_key(lines, *in, key, Match::looked_up);
@@ -224,18 +230,48 @@ bool find_key_line(const std::string &section, const std::string &key, const std
   return true;
 }
 
-} // namespace
-
-std::string read_profile_string(const std::string &section, const std::string &key,
-                                const std::string &file) {
+// The four reads, on the lines of a file or of bytes.
+std::string value_read(const std::vector<std::string> &lines, const std::string &section,
+                       const std::string &key) {
   std::string line;
   std::string name;
   std::string value;
-  if (!find_key_line(section, key, file, line)) {
+  if (!find_key_line(lines, section, key, line)) {
     return std::string();
   }
   key_line(line, name, value);
   return value_as_read(value);
+}
+
+bool has_section(const std::vector<std::string> &lines, const std::string &section) {
+  return find_section(sections_of(lines), section, Match::looked_up) != nullptr;
+}
+
+int32_t stored_length(const std::vector<std::string> &lines, const std::string &section,
+                      const std::string &key) {
+  std::string line;
+  std::string name;
+  std::string value;
+  if (!find_key_line(lines, section, key, line)) {
+    return 0;
+  }
+  key_line(line, name, value);
+  return static_cast<int32_t>(is_quoted(value) ? value.size() - 2 : value.size());
+}
+
+bool has_value(const std::vector<std::string> &lines, const std::string &section,
+               const std::string &key) {
+  std::string line;
+  return find_key_line(lines, section, key, line) && line.find('=') != std::string::npos;
+}
+
+} // namespace
+
+std::string read_profile_string(const std::string &section, const std::string &key,
+                                const std::string &file) {
+  std::vector<std::string> lines;
+  return read_lines(file, lines) == FileState::read ? value_read(lines, section, key)
+                                                    : std::string();
 }
 
 void write_profile_string(const std::string &section, const std::string &key,
@@ -290,24 +326,44 @@ void write_profile_string(const std::string &section, const std::string &key,
 
 bool profile_has_section(const std::string &section, const std::string &file) {
   std::vector<std::string> lines;
-  return read_lines(file, lines) == FileState::read &&
-         find_section(sections_of(lines), section, Match::looked_up) != nullptr;
+  return read_lines(file, lines) == FileState::read && has_section(lines, section);
 }
 
 int32_t profile_value_length(const std::string &section, const std::string &key,
                              const std::string &file) {
-  std::string line;
-  std::string name;
-  std::string value;
-  if (!find_key_line(section, key, file, line)) {
-    return 0;
-  }
-  key_line(line, name, value);
-  return static_cast<int32_t>(is_quoted(value) ? value.size() - 2 : value.size());
+  std::vector<std::string> lines;
+  return read_lines(file, lines) == FileState::read ? stored_length(lines, section, key) : 0;
 }
 
 bool profile_has_value(const std::string &section, const std::string &key,
                        const std::string &file) {
-  std::string line;
-  return find_key_line(section, key, file, line) && line.find('=') != std::string::npos;
+  std::vector<std::string> lines;
+  return read_lines(file, lines) == FileState::read && has_value(lines, section, key);
+}
+
+bool open_profile_bytes(ProfileBytes &profile, const std::string &bytes) {
+  profile.bytes = bytes;
+  profile.copy.clear();
+  return true;
+}
+
+void close_profile_bytes(ProfileBytes &profile) { profile.bytes.clear(); }
+
+std::string read_profile_string(const std::string &section, const std::string &key,
+                                const ProfileBytes &profile) {
+  return value_read(lines_of(profile.bytes), section, key);
+}
+
+bool profile_has_section(const std::string &section, const ProfileBytes &profile) {
+  return has_section(lines_of(profile.bytes), section);
+}
+
+int32_t profile_value_length(const std::string &section, const std::string &key,
+                             const ProfileBytes &profile) {
+  return stored_length(lines_of(profile.bytes), section, key);
+}
+
+bool profile_has_value(const std::string &section, const std::string &key,
+                       const ProfileBytes &profile) {
+  return has_value(lines_of(profile.bytes), section, key);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/text.h"
+#include "files/replace_file.h"
 
 std::string read_profile_string(const std::string &section, const std::string &key,
                                 const std::string &file) {
@@ -97,4 +98,69 @@ bool profile_has_value(const std::string &section, const std::string &key,
     }
   }
   return false;
+}
+
+namespace {
+
+// The bytes in a new file of a unique name in the user's temporary folder: its path, or "" when
+// it could not be written whole (nothing is then left).
+std::string private_copy(const std::string &bytes) {
+  char folder[MAX_PATH + 1] = {};
+  char name[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof folder, folder);
+  if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "zft", 0, name) == 0) {
+    return std::string();
+  }
+  // GetTempFileNameA has made the file, empty and closed.
+  HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  bool written = h != INVALID_HANDLE_VALUE &&
+                 replace_platform::write_all(reinterpret_cast<intptr_t>(h),
+                                             reinterpret_cast<const uint8_t *>(bytes.data()),
+                                             static_cast<int32_t>(bytes.size()));
+  if (h != INVALID_HANDLE_VALUE) {
+    written = CloseHandle(h) != 0 && written;
+  }
+  if (!written) {
+    DeleteFileA(name);
+    return std::string();
+  }
+  return name;
+}
+
+} // namespace
+
+bool open_profile_bytes(ProfileBytes &profile, const std::string &bytes) {
+  profile.bytes = bytes;
+  profile.copy = private_copy(bytes);
+  return !profile.copy.empty();
+}
+
+void close_profile_bytes(ProfileBytes &profile) {
+  if (!profile.copy.empty()) {
+    // The profile functions may keep what they read of a file; a later copy may get its name.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, profile.copy.c_str());
+    DeleteFileA(profile.copy.c_str());
+  }
+  profile.bytes.clear();
+  profile.copy.clear();
+}
+
+std::string read_profile_string(const std::string &section, const std::string &key,
+                                const ProfileBytes &profile) {
+  return read_profile_string(section, key, profile.copy);
+}
+
+bool profile_has_section(const std::string &section, const ProfileBytes &profile) {
+  return profile_has_section(section, profile.copy);
+}
+
+int32_t profile_value_length(const std::string &section, const std::string &key,
+                             const ProfileBytes &profile) {
+  return profile_value_length(section, key, profile.copy);
+}
+
+bool profile_has_value(const std::string &section, const std::string &key,
+                       const ProfileBytes &profile) {
+  return profile_has_value(section, key, profile.copy);
 }

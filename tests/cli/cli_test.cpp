@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1848,6 +1849,127 @@ TEST_F(Peers, EachMisbehaviourIsNamed) {
   const std::string echo_log = read_bytes(local_path(std::string(dir) + "/offer-echo.log"));
   EXPECT_NE(echo_log.find("client DONT ECHO"), std::string::npos) << echo_log;
   EXPECT_EQ(echo_log.find("client DO ECHO"), std::string::npos) << echo_log;
+}
+
+// What a run checks, shows and sends comes from one reading of its pattern file.
+using Snapshot = CliTest;
+
+#ifndef _WIN32
+// A program by name, as execv takes it: in the first of PATH's folders that holds it; "" if none.
+std::string on_path(const std::string &name) {
+  const char *folders = std::getenv("PATH");
+  for (const std::string &folder : lines_of(text_replace(folders ? folders : "", ":", "\n"))) {
+    const std::string candidate = folder + "/" + name;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
+// How often strace's log shows a file of that name opened (open, openat, openat2).
+int opens_of(const std::string &log, const std::string &name) {
+  static const std::regex open_call(R"re(\bopen(?:at2?)?\((?:[^,"]*, )?"([^"]*)")re");
+  int n = 0;
+  for (const std::string &line : lines_of(log)) {
+    std::smatch m;
+    if (std::regex_search(line, m, open_call) &&
+        std::filesystem::path(m[1].str()).filename() == name) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(Snapshot, ARunOpensItsPatternFileOnce) {
+  const std::string strace = on_path("strace");
+  ASSERT_NE(strace, "") << "strace is missing (tools/install-deps installs it)";
+  // LeakSanitizer does not run under a tracer.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      "ASAN_OPTIONS=" +
+      std::string(asan != nullptr && *asan != '\0' ? asan + std::string(":") : "") +
+      "detect_leaks=0";
+  put("set-up.bmu", set_up_file);
+  put("wraps.bmu", replaced(set_up_file, "Anzahl=7", "Anzahl=4294967296"));
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } runs[] = {
+      {{"program", "set-up.bmu", "--port", sim.port}, 0},
+      {{"verify", "set-up.bmu", "--port", sim.port}, 0},
+      {{"show", "set-up.bmu"}, 0},
+      {{"program", "wraps.bmu", "--port", sim.port}, 4},
+  };
+  for (const auto &run : runs) {
+    const std::string log = path("strace.log");
+    std::vector<std::string> traced = {"-f",         "-qq", "-e", "trace=open,openat,openat2",
+                                       "-o",         log,   "-E", asan_options,
+                                       cli_program()};
+    traced.insert(traced.end(), run.args.begin(), run.args.end());
+    const ProcessResult r = run_process(strace, traced, folder.path.string());
+    const std::string context = joined(run.args) + "\n" + shown(r);
+    EXPECT_EQ(r.exit_code, run.code) << context;
+    const std::string name = run.args[1];
+    EXPECT_EQ(opens_of(read_bytes(log), name), 1) << context << "--- strace:\n" << read_bytes(log);
+  }
+}
+#endif
+
+// The file is saved again and again, by turns with a value that is a finding and without, while
+// runs read it: each run sends and shows the content that it checked, never values of one save
+// checked and those of another sent.
+TEST_F(Snapshot, WhatIsSentIsWhatWasChecked) {
+  const std::string flawed = replaced(set_up_file, "Anzahl=7", "Anzahl=9x");
+  put("nine.bmu", replaced(set_up_file, "Anzahl=7", "Anzahl=9"));
+  const std::string flawed_frame = json_run({"show", "nine.bmu"}, 0).json["upload"]["frame"].text;
+  ASSERT_NE(flawed_frame, set_up_frame);
+  put("set-up.bmu", set_up_file);
+  std::atomic<bool> stop{false};
+  std::thread saver([&] {
+    for (bool with_finding = true; !stop; with_finding = !with_finding) {
+      replace_bytes(path("set-up.bmu"), with_finding ? flawed : set_up_file);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  for (int i = 0; i < 8; ++i) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"show", "set-up.bmu", "--json"},
+          std::vector<std::string>{"program", "set-up.bmu", "--port", sim.port, "--no-verify",
+                                   "--json"}}) {
+      const size_t before = mark(sim);
+      const ProcessResult r = cli(args);
+      const std::string context = joined(args) + "\n" + shown(r);
+      // No ASSERT here: the saver must be stopped before the test ends.
+      const Json j = parse_json(r.out).value_or(Json{});
+      const std::vector<Json> &findings = j["findings"].items;
+      const bool sent = args[0] == "program";
+#ifdef _WIN32
+      // There a save at the very moment of the opening can make it fail: nothing is then read.
+      if (j["status"].text == "file_error") {
+        EXPECT_EQ(j["upload"].kind, Json::Kind::null) << context;
+        EXPECT_EQ(received_since(sim, before), "") << context;
+        continue;
+      }
+#endif
+      if (r.exit_code == 0) {
+        EXPECT_TRUE(findings.empty()) << context;
+        EXPECT_EQ(j["upload"]["frame"].text, set_up_frame) << context;
+        EXPECT_EQ(received_since(sim, before), sent ? set_up_frame : "") << context;
+      } else {
+        EXPECT_EQ(r.exit_code, 4) << context;
+        EXPECT_EQ(findings.size(), 1u) << context;
+        for (const Json &f : findings) {
+          EXPECT_EQ(f["text"].text, "9x") << context;
+          EXPECT_EQ(f["window_sends"].text, "9") << context;
+        }
+        EXPECT_EQ(j["upload"]["frame"].text, flawed_frame) << context;
+        EXPECT_EQ(received_since(sim, before), "") << context;
+      }
+    }
+  }
+  stop = true;
+  saver.join();
 }
 
 } // namespace

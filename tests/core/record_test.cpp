@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/record.h"
@@ -109,6 +110,44 @@ TEST_F(RecordTest, PatternLengthsAreThoseOfTheTrimmedTexts) {
   p1.fill(1);
   EXPECT_EQ(transfer_checksum(record, p1.data(), l1, p2.data(), l2),
             block_mean(record.data(), record_size) + 1);
+}
+
+// The upload sends what the form holds once the digits 2 to 9 are gone from its patterns, and
+// the form shows them gone; a pattern longer than the device holds is neither read nor summed.
+TEST_F(RecordTest, TheUploadIsThatOfTheFormWithoutTheDigitsTwoToNine) {
+  const std::string ones_255(255, '1');
+  const struct {
+    std::string pattern1, pattern2;
+    std::string field1, field2; // the fields afterwards
+    std::vector<uint8_t> bytes1;
+    bool fits;
+    int32_t checksum; // the record's mean (lengths count in it) plus each pattern's
+  } cases[] = {
+      {" 1201 ", "9", " 101 ", "", {1, 0, 1}, true, 29},
+      {"1a1", "", "1a1", "", {1, 0, 1}, true, 29},
+      {ones_255 + "2", "", ones_255, "", std::vector<uint8_t>(255, 1), true, 36},
+      {"1", std::string(5000, '1'), "1", std::string(5000, '1'), {}, false, 0},
+      {ones_255 + "1", "0", ones_255 + "1", "0", {}, false, 0},
+  };
+  for (const auto &c : cases) {
+    init_memory_form(memory);
+    set_field_text(form, control::pattern_ch1, c.pattern1);
+    set_field_text(form, control::pattern_ch2, c.pattern2);
+    const Upload upload = upload_from_form(form);
+    EXPECT_EQ(get_field_text(form, control::pattern_ch1), c.field1) << c.pattern1;
+    EXPECT_EQ(get_field_text(form, control::pattern_ch2), c.field2) << c.pattern1;
+    EXPECT_EQ(upload_fits(upload), c.fits) << c.pattern1;
+    EXPECT_EQ(upload.checksum, c.checksum) << c.pattern1;
+    if (c.fits) {
+      record_from_form(form, record);
+      EXPECT_EQ(upload.record, record) << c.pattern1;
+      ASSERT_EQ(upload.length1, static_cast<int32_t>(c.bytes1.size())) << c.pattern1;
+      EXPECT_EQ(
+          std::vector<uint8_t>(upload.pattern1.begin(), upload.pattern1.begin() + upload.length1),
+          c.bytes1)
+          << c.pattern1;
+    }
+  }
 }
 
 TEST(BlockMean, ReadsBytesUnsignedAndTruncates) {

@@ -113,6 +113,11 @@ const Case cases[] = {
       "10001)",
       "[Bitmuster] Kanal2=\t1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet "
       "0101)"}},
+    // The window drops them without a word; no other character stands beside them here.
+    {"patterns with digits 2 to 9 alone",
+     file_of(with({{control::pattern_ch1, "1201"}, {control::pattern_ch2, "90"}})),
+     {"[Bitmuster] Kanal1=1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet 101)",
+      "[Bitmuster] Kanal2=90: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet 0)"}},
     {"patterns the read cuts: longer than the device holds, quoted and filling the read",
      file_of(with(
          {{control::pattern_ch1, ones_300.c_str()}, {control::pattern_ch2, quoted_255.c_str()}})),
@@ -161,6 +166,11 @@ const Case cases[] = {
      {"zu gro\xDF f\xFCr eine Bitmuster-Datei"}},
 };
 
+// The findings of the file as one read of it found it.
+std::vector<PatternFinding> check_file(const std::string &path) {
+  return check_pattern_file(read_pattern_snapshot(path));
+}
+
 std::vector<std::string> texts_of(const std::vector<PatternFinding> &findings) {
   std::vector<std::string> texts;
   for (const PatternFinding &f : findings) {
@@ -174,7 +184,7 @@ TEST(PatternCheck, FindsEveryValueThatWouldNotGoOutAsTheFileSays) {
   for (const Case &c : cases) {
     const std::string path = folder.file("set-up.bmu");
     ASSERT_TRUE(write_bytes(path, c.content));
-    EXPECT_EQ(texts_of(check_pattern_file(path)), c.findings) << c.name;
+    EXPECT_EQ(texts_of(check_file(path)), c.findings) << c.name;
   }
 }
 
@@ -182,7 +192,7 @@ TEST(PatternCheck, AFindingNamesItsValueAndWhatTheWindowSends) {
   TempFolder folder;
   const std::string path = folder.file("set-up.bmu");
   write_bytes(path, file_of(with({{control::run_count, "12x"}, {control::pattern_ch1, no_key}})));
-  const std::vector<PatternFinding> found = check_pattern_file(path);
+  const std::vector<PatternFinding> found = check_file(path);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].section, "Durchlaeufe");
   EXPECT_EQ(found[0].key, "Anzahl");
@@ -217,7 +227,7 @@ TEST(PatternCheck, AFileThatIsNotReadGivesOneFinding) {
   ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
 #endif
   for (const Refused &r : refused) {
-    EXPECT_EQ(texts_of(check_pattern_file(r.path)), std::vector<std::string>{r.finding}) << r.path;
+    EXPECT_EQ(texts_of(check_file(r.path)), std::vector<std::string>{r.finding}) << r.path;
   }
 }
 

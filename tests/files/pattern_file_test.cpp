@@ -4,6 +4,7 @@
 
 #include "core/form.h"
 #include "files/pattern_file.h"
+#include "files/pattern_snapshot.h"
 #include "tests/files/temp_folder.h"
 
 #ifdef _WIN32
@@ -153,7 +154,8 @@ TEST_F(PatternFileTest, AFileThatCannotBeReadLeavesTheFormAsItWas) {
   write_bytes(folder.file("large.bmu"), initial_file + std::string(max_pattern_file_size, ' '));
   load_pattern_file_from(form, folder.file("large.bmu"));
   EXPECT_EQ(fields(memory), before);
-  EXPECT_EQ(stored_pattern_lengths(folder.file("large.bmu")), (std::array<int32_t, 2>{0, 0}));
+  EXPECT_EQ(stored_pattern_lengths(read_pattern_snapshot(folder.file("large.bmu"))),
+            (std::array<int32_t, 2>{0, 0}));
 #ifndef _WIN32
   ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
   load_pattern_file_from(form, folder.file("fifo.bmu"));

@@ -226,6 +226,20 @@ const Case cases[] = {
      nullptr},
 };
 
+// A file's bytes, read once, answer as the file does (natively from memory, on Windows from a
+// private copy that is gone once they are closed).
+void expect_bytes_read_alike(const std::string &bytes, const std::vector<Read> &reads) {
+  ProfileBytes profile{};
+  ASSERT_TRUE(open_profile_bytes(profile, bytes));
+  for (const Read &r : reads) {
+    EXPECT_EQ(read_profile_string(r.section, r.key, profile), r.expected)
+        << "from the bytes: " << r.section << "/" << r.key;
+  }
+  const std::string copy = profile.copy;
+  close_profile_bytes(profile);
+  EXPECT_TRUE(copy.empty() || !file_exists(copy)) << copy;
+}
+
 TEST(ProfileFile, ReadsAndWritesAsTheCallersRelyOn) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,12 +255,33 @@ TEST(ProfileFile, ReadsAndWritesAsTheCallersRelyOn) {
       EXPECT_EQ(read_profile_string(r.section, r.key, file), r.expected)
           << r.section << "/" << r.key;
     }
+    if (file_exists(file)) {
+      expect_bytes_read_alike(read_bytes(file), c.reads);
+    }
     EXPECT_EQ(file_exists(file), c.exists_after);
     if (c.content_after != nullptr) {
       EXPECT_EQ(read_bytes(file), c.content_after);
     }
     EXPECT_EQ(count_entries(folder.path), c.exists_after ? 1 : 0) << "nothing else is left";
   }
+}
+
+// What the file below answers, asked of the file itself or of its bytes.
+template <typename Source> void expect_sections_keys_and_lengths(const Source &source) {
+  for (const char *key : {"long", "q", "EMPTY", "blank", "x"}) {
+    EXPECT_TRUE(profile_has_value("A", key, source)) << key;
+  }
+  EXPECT_FALSE(profile_has_value("A", "bare", source)) << "a key line without =";
+  EXPECT_FALSE(profile_has_value("A", "none", source));
+  EXPECT_FALSE(profile_has_value("C", "long", source)) << "no such section";
+  EXPECT_TRUE(profile_has_section("A", source));
+  EXPECT_TRUE(profile_has_section("a", source)) << "letter case aside";
+  EXPECT_FALSE(profile_has_section("B", source)) << "a line without ] is no section";
+  EXPECT_FALSE(profile_has_section("C", source));
+  EXPECT_EQ(profile_value_length("A", "long", source), 300);
+  EXPECT_EQ(profile_value_length("A", "q", source), 2) << "quotes are not part of it";
+  EXPECT_EQ(profile_value_length("A", "empty", source), 0);
+  EXPECT_EQ(profile_value_length("A", "none", source), 0);
 }
 
 // For callers that must tell a file's sections, a missing key from an empty one and a value's
@@ -257,22 +292,20 @@ TEST(ProfileFile, SectionsKeysAndWholeValueLengths) {
   EXPECT_FALSE(profile_has_section("A", file)) << "no file";
   EXPECT_EQ(profile_value_length("A", "k", file), 0);
   EXPECT_FALSE(profile_has_value("A", "k", file));
-  write_bytes(file, "k0=1\r\n[A]\r\nlong=" + std::string(300, '1') +
-                        "\r\nq=\"12\"\r\nempty=\r\nbare\r\nblank=\" \"\r\nx=\x01\r\n[B\r\n");
-  for (const char *key : {"long", "q", "EMPTY", "blank", "x"}) {
-    EXPECT_TRUE(profile_has_value("A", key, file)) << key;
+  const std::string content = "k0=1\r\n[A]\r\nlong=" + std::string(300, '1') +
+                              "\r\nq=\"12\"\r\nempty=\r\nbare\r\nblank=\" \"\r\nx=\x01\r\n[B\r\n";
+  write_bytes(file, content);
+  {
+    SCOPED_TRACE("the file");
+    expect_sections_keys_and_lengths(file);
   }
-  EXPECT_FALSE(profile_has_value("A", "bare", file)) << "a key line without =";
-  EXPECT_FALSE(profile_has_value("A", "none", file));
-  EXPECT_FALSE(profile_has_value("C", "long", file)) << "no such section";
-  EXPECT_TRUE(profile_has_section("A", file));
-  EXPECT_TRUE(profile_has_section("a", file)) << "letter case aside";
-  EXPECT_FALSE(profile_has_section("B", file)) << "a line without ] is no section";
-  EXPECT_FALSE(profile_has_section("C", file));
-  EXPECT_EQ(profile_value_length("A", "long", file), 300);
-  EXPECT_EQ(profile_value_length("A", "q", file), 2) << "quotes are not part of it";
-  EXPECT_EQ(profile_value_length("A", "empty", file), 0);
-  EXPECT_EQ(profile_value_length("A", "none", file), 0);
+  ProfileBytes profile{};
+  ASSERT_TRUE(open_profile_bytes(profile, content));
+  {
+    SCOPED_TRACE("its bytes");
+    expect_sections_keys_and_lengths(profile);
+  }
+  close_profile_bytes(profile);
 }
 
 TEST(ProfileFile, WriteIntoAMissingFolderChangesNothing) {
