@@ -17,29 +17,6 @@
 
 namespace {
 
-struct FieldText {
-  ControlId id;
-  const char *label;
-};
-
-// In the order of the window.
-constexpr FieldText labels[] = {
-    {control::start_condition_ch1, "Startbedingung Kanal 1"},
-    {control::start_condition_ch2, "Startbedingung Kanal 2"},
-    {control::start_condition_duration, "Startbedingung Dauer"},
-    {control::delay_ch1, "Verz\xF6gerung Kanal 1"},
-    {control::delay_ch2, "Verz\xF6gerung Kanal 2"},
-    {control::zero_duration_ch1, "Dauer '0' Kanal 1"},
-    {control::one_duration_ch1, "Dauer '1' Kanal 1"},
-    {control::zero_duration_ch2, "Dauer '0' Kanal 2"},
-    {control::one_duration_ch2, "Dauer '1' Kanal 2"},
-    {control::run_count, "Durchl\xE4ufe (0=endlos)"},
-    {control::pattern_ch1, "Bitmuster Kanal 1"},
-    {control::pattern_ch2, "Bitmuster Kanal 2"},
-};
-
-bool is_pattern(ControlId id) { return id == control::pattern_ch1 || id == control::pattern_ch2; }
-
 // A form's fields: numbers as JSON numbers where the text is a number's own, patterns as texts.
 void fields_json(JsonWriter &w, const MemoryForm &memory) {
   MemoryForm copy = memory;
@@ -48,7 +25,7 @@ void fields_json(JsonWriter &w, const MemoryForm &memory) {
   for (const SetUpField &f : set_up_fields) {
     json_key(w, f.json_name);
     const std::string text = get_field_text(form, f.id);
-    if (!is_pattern(f.id) && !text.empty() && text == int_to_text(text_to_int(text))) {
+    if (!is_pattern_field(f.id) && !text.empty() && text == int_to_text(text_to_int(text))) {
       json_number(w, text_to_int(text));
     } else {
       json_string(w, text);
@@ -170,7 +147,7 @@ void print_upload(const RunReport &r) {
   print_line(shown(r.file));
   MemoryForm copy = r.upload.fields;
   const ParameterForm form = memory_form(copy);
-  for (const FieldText &f : labels) {
+  for (const SetUpField &f : set_up_fields) {
     print_line("  " + padded(std::string(f.label) + ":", 26) + get_field_text(form, f.id));
   }
   print_line("  " +
@@ -347,14 +324,7 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
   return shown_port(port) + ": " + outcome_text(o);
 }
 
-const char *field_label(ControlId id) {
-  for (const FieldText &f : labels) {
-    if (f.id == id) {
-      return f.label;
-    }
-  }
-  return "";
-}
+const char *field_label(ControlId id) { return is_field(id) ? set_up_field(id).label : ""; }
 
 const char *field_json_name(ControlId id) { return set_up_field(id).json_name; }
 

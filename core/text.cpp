@@ -9,7 +9,7 @@ size_t effective_length(const std::string &t) { return std::strlen(t.c_str()); }
 
 int32_t digit_value(unsigned char c, uint32_t base) {
   int32_t v = -1;
-  if (c >= '0' && c <= '9') {
+  if (is_decimal_digit(static_cast<char>(c))) {
     v = c - '0';
   } else if (c >= 'A' && c <= 'F') {
     v = c - 'A' + 10;

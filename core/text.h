@@ -17,6 +17,9 @@ int32_t text_to_int(const std::string &text);
 std::optional<int32_t> text_to_int_exact(const std::string &text);
 // Shortest decimal text, "-" for negatives.
 std::string int_to_text(int32_t value);
+// "0" to "9": the digits of a decimal number. No other byte counts, whatever a locale says of
+// the superscripts 0xB2, 0xB3 and 0xB9.
+constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 int32_t text_length(const std::string &t);
 std::string text_mid(const std::string &t, int32_t start, int32_t n);

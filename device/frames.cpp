@@ -7,8 +7,6 @@
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The reply as the text it is read as: up to its first zero byte.
 std::string as_text(const std::string &reply) { return std::string(reply.c_str()); }
 
@@ -44,7 +42,7 @@ std::optional<std::string> extract_checksum_text(const std::string &reply) {
   const int32_t z = text_find(text, std::string(1, static_cast<char>(checksum_end_mark)), 1);
   if (a != 0 && z != 0 && a < z) {
     std::string checksum = text_mid(text, a + 1, z - a - 1);
-    if (std::any_of(checksum.begin(), checksum.end(), is_digit)) {
+    if (std::any_of(checksum.begin(), checksum.end(), is_decimal_digit)) {
       return checksum;
     }
   }
@@ -116,7 +114,7 @@ bool take_well_formed(const uint8_t *bytes, int32_t count, ReadoutOutcome &out) 
     return false;
   }
   int32_t z = p + 1;
-  while (z < count && is_digit(static_cast<char>(bytes[z]))) {
+  while (z < count && is_decimal_digit(static_cast<char>(bytes[z]))) {
     ++z;
   }
   if (z >= count || bytes[z] != checksum_end_mark) {

@@ -19,11 +19,9 @@ Upload upload_of(const PatternSnapshot &file) {
   return upload_from_form(form);
 }
 
-bool is_pattern(const SetUpField &f) { return f.record_offset < 0; }
-
 // The field's part of the upload, as the finding shows it.
 std::string sent_text(const SetUpField &f, const Upload &u) {
-  if (is_pattern(f)) {
+  if (is_pattern_field(f.id)) {
     const bool first = f.id == control::pattern_ch1;
     const BitPattern &pattern = first ? u.pattern1 : u.pattern2;
     const int32_t length = first ? u.length1 : u.length2;
@@ -44,7 +42,7 @@ std::string sent_text(const SetUpField &f, const Upload &u) {
 
 // What is wrong with a value as read; nullptr when nothing is.
 const char *value_problem(const SetUpField &f, const std::string &value) {
-  if (is_pattern(f)) {
+  if (is_pattern_field(f.id)) {
     // The window trims the spaces at the ends; anything else but 0 and 1 changes the bits.
     return text_trim(value).find_first_not_of("01") == std::string::npos
                ? nullptr
@@ -61,7 +59,7 @@ const char *value_problem(const SetUpField &f, const std::string &value) {
 // loses its last one; the window never sends the rest.
 std::string cut_problem(const SetUpField &f, int32_t stored, const std::string &value) {
   const std::string read = "das Fenster liest nur die ersten " + int_to_text(text_length(value));
-  if (is_pattern(f) && stored > max_pattern_length) {
+  if (is_pattern_field(f.id) && stored > max_pattern_length) {
     return "hat " + int_to_text(stored) +
            " Zeichen, das Ger\xE4t fasst h\xF6"
            "chstens " +

@@ -3,56 +3,51 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "core/fields.h"
+#include "device/transfer.h"
 #include "ui/file_commands.h"
 #include "ui/settings.h"
 #include "ui/transfer_boxes.h"
 
-bool quit_requested = false;
-WorkBuffers *work_buffers = nullptr;
-
 namespace {
 
-bool com_initialised = false;
-
-bool is_edit_field(ControlId id) {
-  return id >= control::start_condition_duration && id <= control::pattern_ch2;
-}
-
-void dispatch_menu_command(MenuCommand command) {
+void dispatch_menu_command(WindowState &state, MenuCommand command) {
   switch (command) {
   case menu_command::load:
-    load_pattern_file(window_form());
+    load_pattern_file(window_form(state));
     break;
   case menu_command::save:
-    save_pattern_file(window_form());
+    save_pattern_file(window_form(state));
     break;
   case menu_command::quit:
-    quit_requested = true;
+    state.quit_requested = true;
     break;
   case menu_command::com1:
   case menu_command::com2:
   case menu_command::com3:
   case menu_command::com4:
-    select_port(command);
+    select_port(state, command);
     break;
   default:
     break;
   }
 }
 
-void dispatch_control_event(ControlId id, int32_t type) {
+void dispatch_control_event(WindowState &state, ControlId id, int32_t type) {
   if (type == event_focus && is_edit_field(id)) {
-    SendMessageA(main_window.controls[static_cast<size_t>(id)], EM_SETSEL, 0, -1);
+    SendMessageA(state.controls[static_cast<size_t>(id)], EM_SETSEL, 0, -1);
     return;
   }
-  if (type == EN_CHANGE && (id == control::pattern_ch1 || id == control::pattern_ch2)) {
-    filter_pattern_field(id);
-  } else if (id == control::program_button && work_buffers != nullptr) {
-    const TransferOutcome outcome = program_device(window_form(), selected_port, *work_buffers);
+  if (type == EN_CHANGE && is_pattern_field(id)) {
+    filter_pattern_field(state, id);
+  } else if (id == control::program_button && state.work_buffers != nullptr) {
+    const TransferOutcome outcome =
+        program_device(window_form(state), state.selected_port, *state.work_buffers);
     discard_input();
     show_upload_outcome(outcome);
-  } else if (id == control::readout_button && work_buffers != nullptr) {
-    const TransferOutcome outcome = read_out_device(window_form(), selected_port, *work_buffers);
+  } else if (id == control::readout_button && state.work_buffers != nullptr) {
+    const TransferOutcome outcome =
+        read_out_device(window_form(state), state.selected_port, *state.work_buffers);
     discard_input();
     show_readout_outcome(outcome);
   }
@@ -60,57 +55,57 @@ void dispatch_control_event(ControlId id, int32_t type) {
 
 } // namespace
 
-void dispatch_event(const WindowEvent &event) {
+void dispatch_event(WindowState &state, const WindowEvent &event) {
   switch (event.kind) {
   case EventKind::menu_command:
-    dispatch_menu_command(event.id);
+    dispatch_menu_command(state, event.id);
     break;
   case EventKind::close_request:
-    quit_requested = true;
+    state.quit_requested = true;
     break;
   case EventKind::control:
-    dispatch_control_event(event.id, event.type);
+    dispatch_control_event(state, event.id, event.type);
     break;
   }
 }
 
-void run_event_loop() {
+void run_event_loop(WindowState &state) {
   do {
-    dispatch_event(wait_event());
-  } while (!quit_requested);
+    dispatch_event(state, wait_event(state));
+  } while (!state.quit_requested);
 }
 
-bool start_up() {
-  quit_requested = false;
-  com_initialised = SUCCEEDED(CoInitialize(nullptr));
+bool start_up(WindowState &state) {
+  state.quit_requested = false;
+  state.com_initialised = SUCCEEDED(CoInitialize(nullptr));
   InitCommonControls();
-  work_buffers = new WorkBuffers{};
-  if (!create_main_window()) {
+  state.work_buffers = new WorkBuffers{};
+  if (!create_main_window(state, event_procedures)) {
     return false;
   }
-  sync_settings(SettingsDirection::load);
+  sync_settings(state, SettingsDirection::load);
   // Shown without giving any control the focus.
-  show_main_window();
+  show_main_window(state);
   return true;
 }
 
-void shut_down() {
-  sync_settings(SettingsDirection::store);
+void shut_down(WindowState &state) {
+  sync_settings(state, SettingsDirection::store);
   // Serial links and files are closed by the calls that opened them; only the window, the
   // buffers and COM remain.
-  destroy_main_window();
-  delete work_buffers;
-  work_buffers = nullptr;
-  if (com_initialised) {
+  destroy_main_window(state);
+  delete state.work_buffers;
+  state.work_buffers = nullptr;
+  if (state.com_initialised) {
     CoUninitialize();
-    com_initialised = false;
+    state.com_initialised = false;
   }
 }
 
-int run_program() {
-  if (start_up()) {
-    run_event_loop();
+int run_program(WindowState &state) {
+  if (start_up(state)) {
+    run_event_loop(state);
   }
-  shut_down();
+  shut_down(state);
   return 0;
 }

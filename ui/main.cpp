@@ -3,4 +3,7 @@
 
 #include "ui/event_loop.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return run_program(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  WindowState state{};
+  return run_program(state);
+}

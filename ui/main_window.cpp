@@ -1,12 +1,9 @@
 #include "ui/main_window.h"
 
+#include "core/fields.h"
 #include "core/text.h"
 #include "files/settings.h"
 #include "ui/texts.h"
-#include "ui/window_events.h"
-
-MainWindow main_window{};
-std::string selected_port;
 
 namespace {
 
@@ -37,24 +34,24 @@ constexpr KindParameters kinds[] = {
 struct ControlLayout {
   Kind kind;
   int x, y, width, height;
-  const char *text;
+  const char *text; // its own; a label has none (nullptr), nor has a pattern's frame ("")
 };
 
 // Indexed by ControlId, which is also the order of creation.
 constexpr ControlLayout controls[control::count] = {
     {Kind::frame, 10, 10, 480, 170, ui_text::frame_presets},
-    {Kind::label, 30, 42, 120, 15, ui_text::labels[0]},
-    {Kind::label, 30, 67, 120, 15, ui_text::labels[1]},
-    {Kind::label, 30, 92, 120, 15, ui_text::labels[2]},
-    {Kind::label, 30, 117, 120, 15, ui_text::labels[3]},
-    {Kind::label, 30, 142, 120, 15, ui_text::labels[4]},
-    {Kind::label, 270, 42, 100, 15, ui_text::labels[5]},
-    {Kind::label, 270, 67, 100, 15, ui_text::labels[6]},
-    {Kind::label, 270, 92, 100, 15, ui_text::labels[7]},
-    {Kind::label, 270, 117, 100, 15, ui_text::labels[8]},
-    {Kind::label, 270, 142, 120, 15, ui_text::labels[9]},
-    {Kind::frame, 10, 190, 480, 110, ui_text::frame_pattern_ch1},
-    {Kind::frame, 10, 310, 480, 110, ui_text::frame_pattern_ch2},
+    {Kind::label, 30, 42, 120, 15, nullptr},
+    {Kind::label, 30, 67, 120, 15, nullptr},
+    {Kind::label, 30, 92, 120, 15, nullptr},
+    {Kind::label, 30, 117, 120, 15, nullptr},
+    {Kind::label, 30, 142, 120, 15, nullptr},
+    {Kind::label, 270, 42, 100, 15, nullptr},
+    {Kind::label, 270, 67, 100, 15, nullptr},
+    {Kind::label, 270, 92, 100, 15, nullptr},
+    {Kind::label, 270, 117, 100, 15, nullptr},
+    {Kind::label, 270, 142, 120, 15, nullptr},
+    {Kind::frame, 10, 190, 480, 110, ""},
+    {Kind::frame, 10, 310, 480, 110, ""},
     {Kind::list, 170, 40, 40, 100, ""},
     {Kind::list, 170, 65, 40, 100, ""},
     {Kind::number, 170, 90, 70, 20, ""},
@@ -71,22 +68,40 @@ constexpr ControlLayout controls[control::count] = {
     {Kind::button, 400, 430, 90, 30, ui_text::readout_button},
 };
 
+// The labels and the patterns' frames, 1 to 12, stand for the fields 13 to 24 in their order.
+constexpr ControlId labelled_field(ControlId id) {
+  return id - control::label_first + control::first_field;
+}
+static_assert(labelled_field(control::label_last) == control::run_count);
+static_assert(labelled_field(control::frame_pattern_ch2) == control::pattern_ch2);
+
 constexpr int32_t number_limit = 5;
 
-HWND control_handle(ControlId id) {
+HWND control_handle(const WindowState &state, ControlId id) {
   if (id < 0 || id >= control::count) {
     return nullptr;
   }
-  return main_window.controls[static_cast<size_t>(id)];
+  return state.controls[static_cast<size_t>(id)];
 }
 
-bool register_window_class(HINSTANCE instance) {
+// A label shows its field's label with a colon, a pattern's frame with a blank on either side.
+std::string control_text(ControlId id) {
+  const ControlLayout &c = controls[id];
+  const bool labelled = c.kind == Kind::label || (c.kind == Kind::frame && *c.text == '\0');
+  if (!labelled) {
+    return c.text;
+  }
+  const std::string label = set_up_field(labelled_field(id)).label;
+  return c.kind == Kind::label ? label + ":" : " " + label + " ";
+}
+
+bool register_window_class(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSA wc{};
   if (GetClassInfoA(instance, window_class_name, &wc)) {
     return true;
   }
   wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = main_window_procedure;
+  wc.lpfnWndProc = procedure;
   wc.hInstance = instance;
   wc.hIcon = nullptr;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -95,42 +110,58 @@ bool register_window_class(HINSTANCE instance) {
   return RegisterClassA(&wc) != 0;
 }
 
-void create_controls(HINSTANCE instance) {
+// The edit field's messages go to procedure first, which calls on the field's own.
+void put_in_front(WindowState &state, ControlId id, WNDPROC procedure) {
+  HWND edit = state.controls[static_cast<size_t>(id)];
+  state.edit_procedures[static_cast<size_t>(id)] =
+      reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
+
+void create_controls(WindowState &state, HINSTANCE instance, WNDPROC edit_procedure) {
   const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   for (ControlId id = 0; id < control::count; ++id) {
     const ControlLayout &c = controls[id];
     const KindParameters &k = kinds[static_cast<int>(c.kind)];
-    HWND h = CreateWindowExA(k.ex_style, k.window_class, c.text, k.style, c.x, c.y, c.width,
-                             c.height, main_window.window,
+    HWND h = CreateWindowExA(k.ex_style, k.window_class, control_text(id).c_str(), k.style, c.x,
+                             c.y, c.width, c.height, state.window,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    main_window.controls[static_cast<size_t>(id)] = h;
+    state.controls[static_cast<size_t>(id)] = h;
     if (h == nullptr) {
       continue;
     }
     SendMessageA(h, WM_SETFONT, font, TRUE);
-    if (c.kind == Kind::number || c.kind == Kind::pattern) {
-      watch_edit_focus(h);
+    if (is_edit_field(id)) {
+      put_in_front(state, id, edit_procedure);
     }
   }
 }
 
-void set_limits_and_items() {
-  for (ControlId id = control::start_condition_duration; id <= control::run_count; ++id) {
-    SendMessageA(control_handle(id), EM_LIMITTEXT, number_limit, 0);
-  }
-  for (ControlId id : {control::pattern_ch1, control::pattern_ch2}) {
-    SendMessageA(control_handle(id), EM_LIMITTEXT, max_pattern_length, 0);
-  }
-  for (ControlId id : {control::start_condition_ch1, control::start_condition_ch2}) {
-    for (const char *item : {"0", "1"}) {
-      SendMessageA(control_handle(id), CB_INSERTSTRING, static_cast<WPARAM>(-1),
-                   reinterpret_cast<LPARAM>(item));
+void set_limits_and_items(const WindowState &state) {
+  for (ControlId id = 0; id < control::count; ++id) {
+    HWND h = control_handle(state, id);
+    switch (controls[id].kind) {
+    case Kind::number:
+      SendMessageA(h, EM_LIMITTEXT, number_limit, 0);
+      break;
+    case Kind::pattern:
+      SendMessageA(h, EM_LIMITTEXT, max_pattern_length, 0);
+      break;
+    case Kind::list:
+      for (const char *item : {"0", "1"}) {
+        SendMessageA(h, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item));
+      }
+      break;
+    case Kind::frame:
+    case Kind::label:
+    case Kind::button:
+      break;
     }
   }
 }
 
-void set_initial_values() {
-  const ParameterForm form = window_form();
+void set_initial_values(WindowState &state) {
+  const ParameterForm form = window_form(state);
   for (ControlId id = control::start_condition_ch1; id <= control::pattern_ch2; ++id) {
     if (is_list_field(id)) {
       set_field_int(form, id, text_to_int(initial_field_text(id)));
@@ -161,57 +192,90 @@ HMENU create_menu_bar() {
   return bar;
 }
 
-std::string form_get_text(void *, ControlId id) { return get_control_text(id); }
-void form_set_text(void *, ControlId id, const std::string &text) { set_control_text(id, text); }
-void form_select_item(void *, ControlId id, int32_t index) { set_list_selection(id, index); }
+HACCEL create_focus_keys() {
+  ACCEL keys[] = {
+      {FVIRTKEY | FNOINVERT, VK_TAB, command_focus_next},
+      {FVIRTKEY | FSHIFT | FNOINVERT, VK_TAB, command_focus_previous},
+  };
+  return CreateAcceleratorTableA(keys, 2);
+}
+
+const WindowState &state_of(void *context) { return *static_cast<const WindowState *>(context); }
+std::string form_get_text(void *context, ControlId id) {
+  return get_control_text(state_of(context), id);
+}
+void form_set_text(void *context, ControlId id, const std::string &text) {
+  set_control_text(state_of(context), id, text);
+}
+void form_select_item(void *context, ControlId id, int32_t index) {
+  set_list_selection(state_of(context), id, index);
+}
 
 } // namespace
 
-bool create_main_window() {
-  if (main_window.window != nullptr) {
+bool create_main_window(WindowState &state, const WindowProcedures &procedures) {
+  if (state.window != nullptr) {
     return true;
   }
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (!register_window_class(instance)) {
+  if (!register_window_class(instance, procedures.window)) {
     return false;
   }
   RECT outer{0, 0, client_width, client_height};
   AdjustWindowRect(&outer, window_style, FALSE);
-  main_window.window = CreateWindowExA(
-      0, window_class_name, ui_text::window_title, window_style, window_left, window_top,
-      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
-  if (main_window.window == nullptr) {
+  state.window = CreateWindowExA(0, window_class_name, ui_text::window_title, window_style,
+                                 window_left, window_top, outer.right - outer.left,
+                                 outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+  if (state.window == nullptr) {
     return false;
   }
-  create_controls(instance);
-  set_limits_and_items();
-  set_initial_values();
-  main_window.menu_bar = create_menu_bar();
-  if (main_window.menu_bar != nullptr) {
-    SetMenu(main_window.window, main_window.menu_bar);
+  // Until here the window had only its creation messages, which the procedure leaves to the
+  // system; the controls' notifications from now on find the state.
+  SetWindowLongPtrA(state.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+  create_controls(state, instance, procedures.edit_field);
+  set_limits_and_items(state);
+  set_initial_values(state);
+  state.menu_bar = create_menu_bar();
+  if (state.menu_bar != nullptr) {
+    SetMenu(state.window, state.menu_bar);
   }
-  main_window.keys = create_focus_keys();
+  state.keys = create_focus_keys();
   return true;
 }
 
-void destroy_main_window() {
-  if (main_window.keys != nullptr) {
-    DestroyAcceleratorTable(main_window.keys);
+void destroy_main_window(WindowState &state) {
+  if (state.keys != nullptr) {
+    DestroyAcceleratorTable(state.keys);
   }
-  if (main_window.window != nullptr) {
+  if (state.window != nullptr) {
     // The menu bar attached to the window goes with it.
-    DestroyWindow(main_window.window);
-  } else if (main_window.menu_bar != nullptr) {
-    DestroyMenu(main_window.menu_bar);
+    DestroyWindow(state.window);
+  } else if (state.menu_bar != nullptr) {
+    DestroyMenu(state.menu_bar);
   }
-  main_window = MainWindow{};
-  discard_events();
+  state.window = nullptr;
+  state.controls = {};
+  state.menu_bar = nullptr;
+  state.keys = nullptr;
+  state.edit_procedures = {};
+  state.pending.clear();
 }
 
-void show_main_window() { ShowWindow(main_window.window, SW_SHOWNORMAL); }
+void show_main_window(const WindowState &state) { ShowWindow(state.window, SW_SHOWNORMAL); }
 
-std::string get_control_text(ControlId id) {
-  HWND h = control_handle(id);
+WindowState *window_state(HWND window) {
+  return reinterpret_cast<WindowState *>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+bool is_edit_field(ControlId id) {
+  if (id < 0 || id >= control::count) {
+    return false;
+  }
+  return controls[id].kind == Kind::number || controls[id].kind == Kind::pattern;
+}
+
+std::string get_control_text(const WindowState &state, ControlId id) {
+  HWND h = control_handle(state, id);
   if (h == nullptr) {
     return std::string();
   }
@@ -225,23 +289,23 @@ std::string get_control_text(ControlId id) {
   return text;
 }
 
-void set_control_text(ControlId id, const std::string &text) {
-  HWND h = control_handle(id);
+void set_control_text(const WindowState &state, ControlId id, const std::string &text) {
+  HWND h = control_handle(state, id);
   if (h != nullptr) {
     SetWindowTextA(h, text.c_str());
   }
 }
 
-int32_t get_list_selection(ControlId id) {
-  HWND h = control_handle(id);
+int32_t get_list_selection(const WindowState &state, ControlId id) {
+  HWND h = control_handle(state, id);
   if (h == nullptr) {
     return -1;
   }
   return static_cast<int32_t>(SendMessageA(h, CB_GETCURSEL, 0, 0));
 }
 
-std::string get_list_item_text(ControlId id, int32_t index) {
-  HWND h = control_handle(id);
+std::string get_list_item_text(const WindowState &state, ControlId id, int32_t index) {
+  HWND h = control_handle(state, id);
   if (h == nullptr) {
     return std::string();
   }
@@ -256,8 +320,8 @@ std::string get_list_item_text(ControlId id, int32_t index) {
   return text;
 }
 
-void set_list_selection(ControlId id, int32_t index) {
-  HWND h = control_handle(id);
+void set_list_selection(const WindowState &state, ControlId id, int32_t index) {
+  HWND h = control_handle(state, id);
   if (h == nullptr) {
     return;
   }
@@ -270,14 +334,14 @@ void set_list_selection(ControlId id, int32_t index) {
   SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void set_menu_check(MenuCommand command, bool checked) {
-  if (main_window.menu_bar == nullptr) {
+void set_menu_check(const WindowState &state, MenuCommand command, bool checked) {
+  if (state.menu_bar == nullptr) {
     return;
   }
   MENUITEMINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_STATE;
-  if (!GetMenuItemInfoA(main_window.menu_bar, static_cast<UINT>(command), FALSE, &info)) {
+  if (!GetMenuItemInfoA(state.menu_bar, static_cast<UINT>(command), FALSE, &info)) {
     return;
   }
   if (checked) {
@@ -285,9 +349,9 @@ void set_menu_check(MenuCommand command, bool checked) {
   } else {
     info.fState &= ~static_cast<UINT>(MFS_CHECKED);
   }
-  SetMenuItemInfoA(main_window.menu_bar, static_cast<UINT>(command), FALSE, &info);
+  SetMenuItemInfoA(state.menu_bar, static_cast<UINT>(command), FALSE, &info);
 }
 
-ParameterForm window_form() {
-  return ParameterForm{nullptr, form_get_text, form_set_text, form_select_item};
+ParameterForm window_form(WindowState &state) {
+  return ParameterForm{&state, form_get_text, form_set_text, form_select_item};
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "files/settings.h"
-#include "ui/main_window.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -12,12 +11,13 @@ namespace {
 // display.
 constexpr int32_t visible_margin = 200;
 
-void load_settings(const std::string &path, int32_t screen_width, int32_t screen_height) {
+void load_settings(WindowState &state, const std::string &path, int32_t screen_width,
+                   int32_t screen_height) {
   const AppSettings stored = read_settings(path);
   int32_t x = stored.x;
   int32_t y = stored.y;
   RECT client{};
-  GetClientRect(main_window.window, &client);
+  GetClientRect(state.window, &client);
   // The client area lies below the menu bar; its line counts to the window's inner height.
   const int32_t inner_width = client.right - client.left;
   const int32_t inner_height = client.bottom - client.top + GetSystemMetrics(SM_CYMENU);
@@ -27,32 +27,32 @@ void load_settings(const std::string &path, int32_t screen_width, int32_t screen
   if (y < 0 || y > screen_height - visible_margin) {
     y = (screen_height - inner_height) / 2;
   }
-  SetWindowPos(main_window.window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(state.window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  choose_port(stored.port);
+  choose_port(state, stored.port);
 }
 
-void store_settings(const std::string &path) {
+void store_settings(const WindowState &state, const std::string &path) {
   // Without a window there is no position to store, and the port was never loaded: writing
   // would replace the operator's settings with nothing.
-  if (main_window.window == nullptr) {
+  if (state.window == nullptr) {
     return;
   }
   RECT outer{};
-  GetWindowRect(main_window.window, &outer);
-  write_settings(path, AppSettings{outer.left, outer.top, selected_port});
+  GetWindowRect(state.window, &outer);
+  write_settings(path, AppSettings{outer.left, outer.top, state.selected_port});
 }
 
 } // namespace
 
-void sync_settings(SettingsDirection direction) {
+void sync_settings(WindowState &state, SettingsDirection direction) {
   const std::string path = settings_path();
   // The primary display in its current mode, asked afresh each time.
   const int32_t width = GetSystemMetrics(SM_CXSCREEN);
   const int32_t height = GetSystemMetrics(SM_CYSCREEN);
   if (direction == SettingsDirection::load) {
-    load_settings(path, width, height);
+    load_settings(state, path, width, height);
   } else {
-    store_settings(path);
+    store_settings(state, path);
   }
 }

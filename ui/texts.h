@@ -1,19 +1,14 @@
-// Every text the operator reads in the window, its menus, boxes and dialogs, in Windows-1252.
+// Every text the operator reads in the window, its menus, boxes and dialogs, in Windows-1252,
+// but for the fields' labels, which the command line shares: those are core's (core/fields.h).
 #pragma once
 
 namespace ui_text {
 
 inline constexpr const char *window_title = " ZAFT-1";
 
-// The controls, by ControlId: frames, labels and buttons.
+// The controls' own texts. A label shows its field's label with a colon, a pattern's frame with a
+// blank on either side.
 inline constexpr const char *frame_presets = " Vorgaben ";
-inline constexpr const char *labels[] = {
-    "Startbedingung Kanal 1:",  "Startbedingung Kanal 2:", "Startbedingung Dauer:",
-    "Verz\xF6gerung Kanal 1:",  "Verz\xF6gerung Kanal 2:", "Dauer '0' Kanal 1:",
-    "Dauer '1' Kanal 1:",       "Dauer '0' Kanal 2:",      "Dauer '1' Kanal 2:",
-    "Durchl\xE4ufe (0=endlos):"};
-inline constexpr const char *frame_pattern_ch1 = " Bitmuster Kanal 1 ";
-inline constexpr const char *frame_pattern_ch2 = " Bitmuster Kanal 2 ";
 inline constexpr const char *program_button = "Programmieren";
 inline constexpr const char *readout_button = "Auslesen";
 

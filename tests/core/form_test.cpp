@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/fields.h"
 #include "core/form.h"
 
 namespace {
@@ -12,6 +13,13 @@ protected:
   MemoryForm memory{};
   ParameterForm form = memory_form(memory);
 };
+
+// The window asks it of every control it has, not only of the twelve fields.
+TEST(PatternField, IsOnlyEitherPatternOfAllControls) {
+  for (ControlId id = -1; id <= 30; ++id) {
+    EXPECT_EQ(is_pattern_field(id), id == control::pattern_ch1 || id == control::pattern_ch2) << id;
+  }
+}
 
 TEST_F(FormTest, StartsWithTheInitialValues) {
   EXPECT_EQ(get_field_text(form, control::start_condition_ch1), "0");

@@ -33,6 +33,16 @@ TEST(TextToInt, FollowsTheProgramsNumberRules) {
   }
 }
 
+// Every byte, so that a locale's digits (the superscripts of Windows-1252) or a bound one off
+// would show.
+TEST(DecimalDigit, IsZeroToNineAndNoOtherByte) {
+  const std::string digits = "0123456789";
+  for (int32_t b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    EXPECT_EQ(is_decimal_digit(c), digits.find(c) != std::string::npos) << "byte " << b;
+  }
+}
+
 TEST(TextToInt, StopsAtTheFirstZeroByte) {
   EXPECT_EQ(text_to_int(std::string("12\0"
                                     "34",

@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef _WIN32
-#include "tests/support/box_watcher_win32.h"
-#endif
-
 namespace {
 
 std::string setting(const char *name) {
@@ -28,13 +24,6 @@ std::string local_path(const std::string &path) {
   return path;
 #endif
 }
-
-#ifndef _WIN32
-std::vector<ShownBox> console_boxes;
-void record_box(void *, const std::string &title, const std::string &text, MessageIcon icon) {
-  console_boxes.push_back(ShownBox{title, text, icon, true});
-}
-#endif
 
 } // namespace
 
@@ -58,25 +47,3 @@ std::vector<uint8_t> sim_received() {
 }
 
 std::string sim_line_faults() { return read_bytes(local_path(setting("ZAFT_SIM_LINE_LOG"))); }
-
-#ifdef _WIN32
-void watch_boxes_begin() { watch_dialogs_begin(); }
-
-std::vector<ShownBox> watch_boxes_end() {
-  std::vector<ShownBox> boxes;
-  for (const SeenBox &b : watch_dialogs_end()) {
-    boxes.push_back(ShownBox{b.title, b.text, b.icon, b.icon_known});
-  }
-  return boxes;
-}
-#else
-void watch_boxes_begin() {
-  console_boxes.clear();
-  watch_message_boxes(record_box, nullptr);
-}
-
-std::vector<ShownBox> watch_boxes_end() {
-  watch_message_boxes(nullptr, nullptr);
-  return console_boxes;
-}
-#endif

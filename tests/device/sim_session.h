@@ -1,13 +1,10 @@
 // What a device test needs from the simulator that tools/sim-run started beside it: the port,
-// the faults of the next exchange, the bytes the simulator received. And the operator's message
-// boxes, seen through the console watcher natively and read from the real boxes on Windows.
+// the faults of the next exchange, the bytes the simulator received.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "ui/message_box.h"
 
 // The simulator's port as the program names it ("COM101" under Wine, a path natively).
 std::string sim_port();
@@ -22,12 +19,3 @@ std::vector<uint8_t> sim_received();
 // The simulator's findings about the line settings at its exchanges so far, one line each; empty
 // while the program set the line up rightly.
 std::string sim_line_faults();
-
-struct ShownBox {
-  std::string title;
-  std::string text;
-  MessageIcon icon;
-  bool icon_known; // false when a real box showed an icon other than information or error
-};
-void watch_boxes_begin();
-std::vector<ShownBox> watch_boxes_end();

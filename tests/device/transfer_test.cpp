@@ -14,7 +14,6 @@
 #include "line/serial_port.h"
 #include "tests/device/sim_session.h"
 #include "tests/support/held_port.h"
-#include "ui/transfer_boxes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,10 +29,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-const std::string upload_confirmed = "Bitmuster wurden auf das Ger\xE4t geladen !     ";
-const std::string readout_accepted = "Bitmuster wurden vom Ger\xE4t geladen !     ";
-const std::string incomplete = "Daten unvollst\xE4ndig!";
-const std::string faulty = "Daten fehlerhaft!";
 const std::string initial_pattern = "10101001101101100101010";
 
 // The record of the initial window, byte by byte.
@@ -65,19 +60,6 @@ std::string hex(const Bytes &bytes) {
   return s;
 }
 
-void expect_one_box(const std::vector<ShownBox> &boxes, const std::string &title,
-                    const std::string &text, MessageIcon icon, const std::string &context) {
-  std::string shown;
-  for (const ShownBox &b : boxes) {
-    shown += " [" + b.title + ": " + b.text + "]";
-  }
-  ASSERT_EQ(boxes.size(), 1u) << context << shown;
-  EXPECT_EQ(boxes[0].title, title) << context;
-  EXPECT_EQ(boxes[0].text, text) << context;
-  EXPECT_EQ(boxes[0].icon, icon) << context;
-  EXPECT_TRUE(boxes[0].icon_known) << context;
-}
-
 #ifndef _WIN32
 // Open descriptors of this process: no exchange may leave a link or a file open.
 int open_descriptors() {
@@ -92,10 +74,17 @@ int open_descriptors() {
 }
 #endif
 
-// Each exchange runs as the window runs it: the procedure, then the box its outcome shows.
+// Each exchange runs as the window runs it; the boxes it shows for each outcome are tested with
+// the window (tests/ui).
 class Exchange : public ::testing::Test {
 protected:
   void SetUp() override {
+#ifdef _WIN32
+    // The window's process has user32. Under Wine a process without it was seen to lose the end
+    // of a long reply read after the fixed pause (a 558-byte read-out stopped at 479 bytes: the
+    // port showed no further byte for 30 ms), so the exchanges run in a process like the window's.
+    LoadLibraryA("user32.dll");
+#endif
     init_memory_form(memory);
     line_faults_before = sim_line_faults().size();
 #ifndef _WIN32
@@ -111,21 +100,17 @@ protected:
 #endif
   }
 
-  std::vector<ShownBox> upload(const std::string &faults) {
+  TransferStatus upload(const std::string &faults) {
     set_sim_faults(faults);
     log_start = sim_received().size();
-    watch_boxes_begin();
     last = program_device(form, sim_port(), buffers, {wait, trace, nullptr});
-    show_upload_outcome(last);
-    return watch_boxes_end();
+    return last.status;
   }
 
-  std::vector<ShownBox> read_out(const std::string &faults) {
+  TransferStatus read_out(const std::string &faults) {
     set_sim_faults(faults);
-    watch_boxes_begin();
     last = read_out_device(form, sim_port(), buffers, {wait, trace, nullptr});
-    show_readout_outcome(last);
-    return watch_boxes_end();
+    return last.status;
   }
 
   // What the simulator received during the last upload.
@@ -139,15 +124,12 @@ protected:
   // Uploads the form as it is and reads it back into a fresh form: every field must come back.
   // Patterns are given without blanks, which the read-out cannot bring back.
   void expect_round_trip(const std::string &context, const std::string &readout_faults = "none") {
-    ASSERT_EQ(upload("none").size(), 1u) << context;
-    ASSERT_EQ(last.status, TransferStatus::confirmed) << context;
+    ASSERT_EQ(upload("none"), TransferStatus::confirmed) << context;
     const MemoryForm sent_form = memory;
     for (ControlId id = control::start_condition_duration; id <= control::pattern_ch2; ++id) {
       set(id, "");
     }
-    expect_one_box(read_out(readout_faults), "Info", readout_accepted, MessageIcon::information,
-                   context);
-    EXPECT_EQ(last.status, TransferStatus::accepted) << context;
+    EXPECT_EQ(read_out(readout_faults), TransferStatus::accepted) << context;
     EXPECT_EQ(memory.text, sent_form.text) << context;
     EXPECT_EQ(memory.selection, sent_form.selection) << context;
   }
@@ -191,9 +173,7 @@ using Upload = Exchange;
 TEST_F(Upload, ConfirmedUploadSendsTheFrameByteForByte) {
   set(control::pattern_ch1, " 12031 ");
   set(control::pattern_ch2, "9108");
-  const auto boxes = upload("none");
-  expect_one_box(boxes, "Info", upload_confirmed, MessageIcon::information, "confirmed");
-  EXPECT_EQ(last.status, TransferStatus::confirmed);
+  EXPECT_EQ(upload("none"), TransferStatus::confirmed);
   EXPECT_EQ(get_field_text(form, control::pattern_ch1), " 101 ") << "digits 2 to 9 removed";
   EXPECT_EQ(get_field_text(form, control::pattern_ch2), "10") << "on both channels";
   Bytes record = initial_record;
@@ -216,8 +196,7 @@ TEST_F(Upload, EmptyAndFullPatterns) {
   for (const Case &c : cases) {
     set(control::pattern_ch1, c.pattern1);
     set(control::pattern_ch2, c.pattern2);
-    const auto boxes = upload("none");
-    expect_one_box(boxes, "Info", upload_confirmed, MessageIcon::information, c.pattern1);
+    EXPECT_EQ(upload("none"), TransferStatus::confirmed) << c.pattern1;
     const Bytes frame = sent();
     ASSERT_EQ(frame.size(), c.frame_size);
     EXPECT_EQ(Bytes(frame.end() - static_cast<std::ptrdiff_t>(c.tail.size()), frame.end()), c.tail);
@@ -225,24 +204,22 @@ TEST_F(Upload, EmptyAndFullPatterns) {
 }
 
 TEST_F(Upload, ConfirmedWhenTheCompletionMarkComesInALaterBatch) {
-  expect_one_box(upload("completion-later"), "Info", upload_confirmed, MessageIcon::information,
-                 "later batch");
+  EXPECT_EQ(upload("completion-later"), TransferStatus::confirmed);
 }
 
 TEST_F(Upload, ConfirmedDespiteLineNoiseBeforeTheReply) {
-  expect_one_box(upload("noise"), "Info", upload_confirmed, MessageIcon::information, "noise");
+  EXPECT_EQ(upload("noise"), TransferStatus::confirmed);
 }
 
 // The reply is looked at once, 500 ms after the frame: a reply that begins a little before then
 // confirms, one that begins a little after does not.
 TEST_F(Upload, ReplyCountsOnlyWithinThePause) {
-  expect_one_box(upload("delay=400"), "Info", upload_confirmed, MessageIcon::information, "400");
-  EXPECT_TRUE(upload("delay=600").empty());
-  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(upload("delay=400"), TransferStatus::confirmed);
+  EXPECT_EQ(upload("delay=600"), TransferStatus::no_reply);
   let_the_late_reply_pass();
 }
 
-TEST_F(Upload, UnconfirmedUploadsShowNothing) {
+TEST_F(Upload, UnconfirmedUploadsSayWhy) {
   struct Case {
     const char *faults;
     TransferStatus status;
@@ -251,8 +228,7 @@ TEST_F(Upload, UnconfirmedUploadsShowNothing) {
                         {"silent", TransferStatus::no_reply},
                         {"late-checksum", TransferStatus::no_reply}};
   for (const Case &c : cases) {
-    EXPECT_TRUE(upload(c.faults).empty()) << c.faults;
-    EXPECT_EQ(last.status, c.status) << c.faults;
+    EXPECT_EQ(upload(c.faults), c.status) << c.faults;
     EXPECT_EQ(sent().size(), 1u + 42 + 23 + 23) << c.faults;
     let_the_late_reply_pass();
   }
@@ -281,21 +257,19 @@ TEST_F(Upload, NoChecksumTextIsNoConfirmation) {
                         {"silent", TransferStatus::no_reply}};
   for (const Case &c : cases) {
     make_zero_checksum_set_up(form);
-    EXPECT_TRUE(upload(c.faults).empty()) << c.faults;
-    EXPECT_EQ(last.status, c.status) << c.faults;
+    EXPECT_EQ(upload(c.faults), c.status) << c.faults;
     EXPECT_EQ(last.checksum, 0) << c.faults;
   }
   make_zero_checksum_set_up(form);
-  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
-                 "the device's own checksum text 0 confirms");
+  EXPECT_EQ(upload("none"), TransferStatus::confirmed)
+      << "the device's own checksum text 0 confirms";
 }
 
 TEST_F(Upload, PatternLongerThanTheDeviceHoldsSendsNothing) {
   for (size_t length : {256u, 300u}) {
     init_memory_form(memory);
     set(control::pattern_ch2, std::string(length, '1'));
-    EXPECT_TRUE(upload("none").empty()) << length;
-    EXPECT_EQ(last.status, TransferStatus::pattern_does_not_fit) << length;
+    EXPECT_EQ(upload("none"), TransferStatus::pattern_does_not_fit) << length;
     EXPECT_TRUE(sent().empty()) << length;
   }
 }
@@ -304,8 +278,7 @@ using UploadBound = Exchange;
 
 TEST_F(UploadBound, CompletionMarkThatNeverComesEndsAtTheBound) {
   const auto begin = Clock::now();
-  EXPECT_TRUE(upload("completion-never").empty());
-  EXPECT_EQ(last.status, TransferStatus::not_completed);
+  EXPECT_EQ(upload("completion-never"), TransferStatus::not_completed);
   EXPECT_GE(Clock::now() - begin, std::chrono::seconds(5));
 }
 
@@ -373,10 +346,10 @@ TEST_F(Readout, RecordsHoldingMarkBytesReadBack) {
 
 TEST_F(Readout, AcceptedDespiteNoiseOrMoreThanABufferWaiting) {
   set(control::pattern_ch1, "111");
-  ASSERT_EQ(upload("none").size(), 1u);
+  ASSERT_EQ(upload("none"), TransferStatus::confirmed);
   for (const char *faults : {"noise", "long-reply"}) {
     init_memory_form(memory);
-    expect_one_box(read_out(faults), "Info", readout_accepted, MessageIcon::information, faults);
+    EXPECT_EQ(read_out(faults), TransferStatus::accepted) << faults;
     EXPECT_EQ(get_field_text(form, control::pattern_ch1), "111") << faults;
   }
 }
@@ -386,8 +359,7 @@ TEST_F(Readout, AcceptedDespiteNoiseOrMoreThanABufferWaiting) {
 TEST_F(Readout, ReplyMustBeginWithinThePause) {
   set(control::delay_ch1, "42");
   expect_round_trip("reply after 400 ms", "delay=400");
-  EXPECT_TRUE(read_out("delay=600").empty());
-  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(read_out("delay=600"), TransferStatus::no_reply);
   let_the_late_reply_pass();
 }
 
@@ -396,7 +368,7 @@ TEST_F(Readout, ReplyMustBeginWithinThePause) {
 TEST_F(Readout, XonXoffLeftOnThePortDoesNotEatRecordBytes) {
   set(control::start_condition_duration, "4881"); // 11 13 00 00
   set(control::delay_ch1, "4881");
-  ASSERT_EQ(upload("none").size(), 1u);
+  ASSERT_EQ(upload("none"), TransferStatus::confirmed);
 #ifdef _WIN32
   HANDLE port = CreateFileA(("\\\\.\\" + sim_port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                             nullptr, OPEN_EXISTING, 0, nullptr);
@@ -418,12 +390,12 @@ TEST_F(Readout, XonXoffLeftOnThePortDoesNotEatRecordBytes) {
   close(other);
 #endif
   init_memory_form(memory);
-  expect_one_box(read_out("none"), "Info", readout_accepted, MessageIcon::information, "xon");
+  EXPECT_EQ(read_out("none"), TransferStatus::accepted);
   EXPECT_EQ(get_field_text(form, control::start_condition_duration), "4881");
   EXPECT_EQ(get_field_text(form, control::delay_ch1), "4881");
 }
 
-TEST_F(Readout, RefusedSilentlyAndTheWindowKept) {
+TEST_F(Readout, RefusedAndTheWindowKept) {
   struct Case {
     const char *faults;
     TransferStatus status;
@@ -432,11 +404,10 @@ TEST_F(Readout, RefusedSilentlyAndTheWindowKept) {
                         {"silent", TransferStatus::no_reply}};
   for (const Case &c : cases) {
     init_memory_form(memory);
-    ASSERT_EQ(upload("none").size(), 1u) << c.faults;
+    ASSERT_EQ(upload("none"), TransferStatus::confirmed) << c.faults;
     set(control::delay_ch1, "77");
     const MemoryForm before = memory;
-    EXPECT_TRUE(read_out(c.faults).empty()) << c.faults;
-    EXPECT_EQ(last.status, c.status) << c.faults;
+    EXPECT_EQ(read_out(c.faults), c.status) << c.faults;
     EXPECT_EQ(memory.text, before.text) << c.faults;
     EXPECT_EQ(memory.selection, before.selection) << c.faults;
   }
@@ -444,7 +415,7 @@ TEST_F(Readout, RefusedSilentlyAndTheWindowKept) {
 
 using ReadoutErrors = Exchange;
 
-TEST_F(ReadoutErrors, EachErrorBoxAndTheWindowKept) {
+TEST_F(ReadoutErrors, EachErrorAndTheWindowKept) {
   // Only pattern 1 is given, so that its own length decides.
   Bytes long_record = initial_record;
   put_int32_le(&long_record[34], 300);
@@ -454,35 +425,31 @@ TEST_F(ReadoutErrors, EachErrorBoxAndTheWindowKept) {
   const Bytes checksum = {checksum_begin_mark, '3', '0', checksum_end_mark};
   struct Case {
     std::string faults;
-    std::string title, text;
     TransferStatus status;
   };
   const Case cases[] = {
-      {"short", "Fehler (3)", incomplete, TransferStatus::missing_end_mark},
-      {"reply=" + hex(Bytes{checksum_end_mark}), "Fehler (2)", incomplete,
-       TransferStatus::missing_begin_mark},
-      {"drop-head", "Fehler (1)", incomplete, TransferStatus::missing_start_mark},
+      {"short", TransferStatus::missing_end_mark},
+      {"reply=" + hex(Bytes{checksum_end_mark}), TransferStatus::missing_begin_mark},
+      {"drop-head", TransferStatus::missing_start_mark},
       // Cut short, the reply is not well formed: the end mark in its record is taken for one.
-      {"mark-in-record short", "Fehler", faulty, TransferStatus::marks_out_of_order},
+      {"mark-in-record short", TransferStatus::marks_out_of_order},
       // A pattern reaching beyond the bytes received, and one longer than its buffer.
-      {"reply=" + hex(Bytes{start_mark} + short_record + Bytes(10, 1) + checksum), "Fehler", faulty,
+      {"reply=" + hex(Bytes{start_mark} + short_record + Bytes(10, 1) + checksum),
        TransferStatus::out_of_range},
-      {"reply=" + hex(Bytes{start_mark} + long_record + Bytes(300, 1) + checksum), "Fehler", faulty,
+      {"reply=" + hex(Bytes{start_mark} + long_record + Bytes(300, 1) + checksum),
        TransferStatus::out_of_range},
   };
   for (const Case &c : cases) {
     init_memory_form(memory);
     const MemoryForm before = memory;
-    expect_one_box(read_out(c.faults), c.title, c.text, MessageIcon::none, c.faults);
-    EXPECT_EQ(last.status, c.status) << c.faults;
+    EXPECT_EQ(read_out(c.faults), c.status) << c.faults;
     EXPECT_EQ(memory.text, before.text) << c.faults;
   }
 }
 
 TEST_F(ReadoutErrors, WellFormedReplyWithAnEndMarkInItsRecordIsAccepted) {
   init_memory_form(memory);
-  expect_one_box(read_out("mark-in-record"), "Info", readout_accepted, MessageIcon::information,
-                 "mark in record");
+  EXPECT_EQ(read_out("mark-in-record"), TransferStatus::accepted);
   EXPECT_EQ(get_field_text(form, control::start_condition_duration), "971") << "0x03CB";
 }
 
@@ -549,20 +516,18 @@ using LineFaults = Exchange;
 // A reply that came after the program had stopped listening stays on the line; the next
 // exchange, which gets no answer, must not take it for its own.
 TEST_F(LineFaults, ALateReplyOfAnEarlierExchangeNeverCounts) {
-  EXPECT_TRUE(upload("late-once=700").empty());
-  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(upload("late-once=700"), TransferStatus::no_reply);
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_TRUE(upload("late-once=700").empty()) << "the late confirmation of the first upload";
-  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(upload("late-once=700"), TransferStatus::no_reply)
+      << "the late confirmation of the first upload";
 
-  ASSERT_EQ(upload("none").size(), 1u);
+  ASSERT_EQ(upload("none"), TransferStatus::confirmed);
   set(control::delay_ch1, "77");
   const MemoryForm before = memory;
-  EXPECT_TRUE(read_out("late-once=700").empty());
-  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(read_out("late-once=700"), TransferStatus::no_reply);
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_TRUE(read_out("late-once=700").empty()) << "the late reply of the first read-out";
-  EXPECT_EQ(last.status, TransferStatus::no_reply);
+  EXPECT_EQ(read_out("late-once=700"), TransferStatus::no_reply)
+      << "the late reply of the first read-out";
   EXPECT_EQ(memory.text, before.text);
 }
 
@@ -592,9 +557,8 @@ TEST_F(LineFaults, APortThatTakesNothingEndsTheExchangeAtOnce) {
   auto log = std::make_unique<LineTrace>();
   log->start = LineClock::now();
   trace = log.get();
-  EXPECT_TRUE(upload("deaf").empty());
-  const TransferStatus upload_status = last.status;
-  EXPECT_TRUE(read_out("deaf").empty());
+  const TransferStatus upload_status = upload("deaf");
+  read_out("deaf");
   trace = nullptr;
   EXPECT_EQ(upload_status, TransferStatus::line_failed);
   EXPECT_EQ(last.status, TransferStatus::line_failed);
@@ -608,23 +572,19 @@ TEST_F(LineFaults, APortThatTakesNothingEndsTheExchangeAtOnce) {
 
   set_sim_faults("none");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
-                 "the device listens again");
+  EXPECT_EQ(upload("none"), TransferStatus::confirmed) << "the device listens again";
 }
 
 TEST_F(LineFaults, ALineThatHangsUpEndsTheExchange) {
-  EXPECT_TRUE(upload("silent hangup-after=100").empty());
-  EXPECT_EQ(last.status, TransferStatus::line_failed);
-  EXPECT_TRUE(read_out("silent hangup-after=100").empty());
-  EXPECT_EQ(last.status, TransferStatus::line_failed);
+  EXPECT_EQ(upload("silent hangup-after=100"), TransferStatus::line_failed);
+  EXPECT_EQ(read_out("silent hangup-after=100"), TransferStatus::line_failed);
   // The adapter is plugged in again: the port opens on the new line and the device answers.
-  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
-                 "plugged in again");
+  EXPECT_EQ(upload("none"), TransferStatus::confirmed) << "plugged in again";
 }
 
 using Link = Exchange;
 
-TEST_F(Link, PortThatDoesNotExistIsSilent) {
+TEST_F(Link, PortThatDoesNotExistIsNotOpened) {
 #ifdef _WIN32
   const std::string missing = "COM199";
 #else
@@ -632,12 +592,8 @@ TEST_F(Link, PortThatDoesNotExistIsSilent) {
 #endif
   EXPECT_FALSE(line_is_open(open_serial_line(missing, zaft1_line)));
   set(control::pattern_ch1, "1291");
-  watch_boxes_begin();
   const TransferOutcome upload = program_device(form, missing, buffers);
-  show_upload_outcome(upload);
   const TransferOutcome readout = read_out_device(form, missing, buffers);
-  show_readout_outcome(readout);
-  EXPECT_TRUE(watch_boxes_end().empty());
   for (const TransferOutcome &o : {upload, readout}) {
     EXPECT_EQ(o.status, TransferStatus::port_not_opened);
     EXPECT_FALSE(o.failure.system_reason.empty()) << "the system's reason is given";
@@ -694,7 +650,7 @@ TEST_F(Link, WritesReadsWaitsAndCountsWaitingBytes) {
 }
 
 TEST_F(Link, TraceSeesEveryByteWrittenAndRead) {
-  ASSERT_EQ(upload("none").size(), 1u);
+  ASSERT_EQ(upload("none"), TransferStatus::confirmed);
   auto log = std::make_unique<LineTrace>();
   log->start = LineClock::now();
   trace = log.get();
@@ -731,8 +687,8 @@ TEST_F(Link, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
     }
     EXPECT_EQ(sim_received().size(), before) << "nothing reached the device";
   }
-  expect_one_box(upload("none"), "Info", upload_confirmed, MessageIcon::information,
-                 "free again once the other program let go");
+  EXPECT_EQ(upload("none"), TransferStatus::confirmed)
+      << "free again once the other program let go";
 }
 
 // The simulator's end of the line closes as a pulled-out adapter's would: every operation tells

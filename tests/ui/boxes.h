@@ -16,6 +16,7 @@ struct ShownBox {
   std::string title;
   std::string text;
   MessageIcon icon;
+  bool icon_known; // false when a real box showed an icon other than information or error
 };
 
 inline std::vector<ShownBox> boxes_shown_by(const std::function<void()> &call) {
@@ -24,12 +25,12 @@ inline std::vector<ShownBox> boxes_shown_by(const std::function<void()> &call) {
   watch_dialogs_begin();
   call();
   for (const SeenBox &box : watch_dialogs_end()) {
-    shown.push_back({box.title, box.text, box.icon});
+    shown.push_back({box.title, box.text, box.icon, box.icon_known});
   }
 #else
   watch_message_boxes(
       [](void *context, const std::string &title, const std::string &text, MessageIcon icon) {
-        static_cast<std::vector<ShownBox> *>(context)->push_back({title, text, icon});
+        static_cast<std::vector<ShownBox> *>(context)->push_back({title, text, icon, true});
       },
       &shown);
   call();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "device/transfer.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "tests/support/file_bytes.h"
@@ -12,15 +13,15 @@
 
 namespace {
 
-void dispatch_all() {
-  drain_events([](const WindowEvent &e) { dispatch_event(e); });
+void dispatch_all(WindowState &state) {
+  drain_events(state, [&state](const WindowEvent &e) { dispatch_event(state, e); });
 }
 
 using EventLoopTest = WindowTest;
 
 // Puts text on the clipboard and pastes it into the field, as Ctrl+V would.
 bool paste(HWND field, const std::string &text) {
-  if (!OpenClipboard(main_window.window)) {
+  if (!OpenClipboard(GetParent(field))) {
     return false;
   }
   EmptyClipboard();
@@ -60,17 +61,17 @@ TEST_F(EventLoopTest, PatternFilterKeepsZerosAndOnesAndMovesTheCaretBack) {
     SCOPED_TRACE(c.name);
     for (ControlId id : {control::pattern_ch1, control::pattern_ch2}) {
       HWND field = control(id);
-      set_control_text(id, c.before);
+      set_control_text(state, id, c.before);
       SetFocus(field);
-      dispatch_all();
+      dispatch_all(state);
       SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(c.caret), c.caret);
       if (c.typed != nullptr) {
         post_chars(field, c.typed);
       } else {
         ASSERT_TRUE(paste(field, c.pasted));
       }
-      dispatch_all();
-      EXPECT_EQ(get_control_text(id), c.after) << id;
+      dispatch_all(state);
+      EXPECT_EQ(get_control_text(state, id), c.after) << id;
       EXPECT_EQ(selection_start(field), c.caret_after) << id;
       EXPECT_EQ(selection_end(field), c.caret_after) << id;
     }
@@ -79,30 +80,30 @@ TEST_F(EventLoopTest, PatternFilterKeepsZerosAndOnesAndMovesTheCaretBack) {
 
 TEST_F(EventLoopTest, TextTheProgramSetsIsNotFiltered) {
   show();
-  set_control_text(control::pattern_ch1, "12ab 3");
-  dispatch_all();
-  EXPECT_EQ(get_control_text(control::pattern_ch1), "12ab 3");
+  set_control_text(state, control::pattern_ch1, "12ab 3");
+  dispatch_all(state);
+  EXPECT_EQ(get_control_text(state, control::pattern_ch1), "12ab 3");
 }
 
 TEST_F(EventLoopTest, FocusedEditFieldsSelectTheirWholeText) {
   show();
   HWND number_field = control(control::delay_ch1);
-  set_control_text(control::delay_ch1, "4711");
+  set_control_text(state, control::delay_ch1, "4711");
   PostMessageA(number_field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
   PostMessageA(number_field, WM_LBUTTONUP, 0, MAKELPARAM(20, 5));
-  dispatch_all();
+  dispatch_all(state);
   ASSERT_EQ(GetFocus(), number_field);
   EXPECT_EQ(selection_start(number_field), 0u);
   EXPECT_EQ(selection_end(number_field), 4u);
   post_chars(number_field, "9");
-  dispatch_all();
-  EXPECT_EQ(get_control_text(control::delay_ch1), "9") << "the next digit replaces the text";
+  dispatch_all(state);
+  EXPECT_EQ(get_control_text(state, control::delay_ch1), "9") << "the next digit replaces the text";
 
   // Reached by Tab, a pattern field selects all too.
   SetFocus(control(control::run_count));
-  dispatch_all();
+  dispatch_all(state);
   PostMessageA(control(control::run_count), WM_KEYDOWN, VK_TAB, 0x000F0001);
-  dispatch_all();
+  dispatch_all(state);
   HWND pattern_field = control(control::pattern_ch1);
   ASSERT_EQ(GetFocus(), pattern_field);
   EXPECT_EQ(selection_start(pattern_field), 0u);
@@ -111,29 +112,29 @@ TEST_F(EventLoopTest, FocusedEditFieldsSelectTheirWholeText) {
 
 TEST_F(EventLoopTest, PortMenuAndProgrammingAreDispatched) {
   show();
-  PostMessageA(main_window.window, WM_COMMAND, MAKEWPARAM(menu_command::com3, 0), 0);
-  dispatch_all();
-  EXPECT_EQ(selected_port, "COM3");
+  PostMessageA(state.window, WM_COMMAND, MAKEWPARAM(menu_command::com3, 0), 0);
+  dispatch_all(state);
+  EXPECT_EQ(state.selected_port, "COM3");
 
   // Programming cleans the pattern fields first, whether or not the port can be opened; a port
   // that is no serial port keeps the test short.
-  selected_port = "NUL";
+  state.selected_port = "NUL";
   WorkBuffers buffers{};
-  work_buffers = &buffers;
-  set_control_text(control::pattern_ch1, "1203 9x41");
+  state.work_buffers = &buffers;
+  set_control_text(state, control::pattern_ch1, "1203 9x41");
   PostMessageA(control(control::program_button), BM_CLICK, 0, 0);
-  dispatch_all();
-  work_buffers = nullptr;
-  EXPECT_EQ(get_control_text(control::pattern_ch1), "10 x1");
+  dispatch_all(state);
+  state.work_buffers = nullptr;
+  EXPECT_EQ(get_control_text(state, control::pattern_ch1), "10 x1");
 }
 
 TEST_F(EventLoopTest, TheLoopTakesAtLeastOneEvent) {
-  quit_requested = true;
-  PostMessageA(main_window.window, WM_COMMAND, MAKEWPARAM(menu_command::com4, 0), 0);
-  run_event_loop();
-  EXPECT_EQ(selected_port, "COM4");
-  quit_requested = false;
-  drain_events();
+  state.quit_requested = true;
+  PostMessageA(state.window, WM_COMMAND, MAKEWPARAM(menu_command::com4, 0), 0);
+  run_event_loop(state);
+  EXPECT_EQ(state.selected_port, "COM4");
+  state.quit_requested = false;
+  drain_events(state);
 }
 
 // The whole run from start-up to shut-down, with the settings file beside this test program.
@@ -141,35 +142,36 @@ class LifecycleTest : public ::testing::Test {
 protected:
   void SetUp() override { std::remove(path().c_str()); }
   void TearDown() override {
-    shut_down();
+    shut_down(state);
     std::remove(path().c_str());
   }
   static std::string path() { return program_directory() + "zaft1.ini"; }
   static void write(const std::string &content) { ASSERT_TRUE(write_bytes(path(), content)); }
   static std::string read() { return read_bytes(path()); }
+  WindowState state{};
 };
 
 TEST_F(LifecycleTest, StartsWhereTheSettingsSayShownAndUnfocused) {
   write("[Fenster]\r\nX=100\r\nY=50\r\n[Kommunikation]\r\nCOM=com2\r\n");
-  ASSERT_TRUE(start_up());
+  ASSERT_TRUE(start_up(state));
   RECT r{};
-  GetWindowRect(main_window.window, &r);
+  GetWindowRect(state.window, &r);
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.top, 50);
-  EXPECT_TRUE(IsWindowVisible(main_window.window));
-  EXPECT_EQ(selected_port, "COM2");
-  EXPECT_EQ(GetMenuState(main_window.menu_bar, menu_command::com2, MF_BYCOMMAND) & MF_CHECKED,
+  EXPECT_TRUE(IsWindowVisible(state.window));
+  EXPECT_EQ(state.selected_port, "COM2");
+  EXPECT_EQ(GetMenuState(state.menu_bar, menu_command::com2, MF_BYCOMMAND) & MF_CHECKED,
             static_cast<UINT>(MF_CHECKED));
   HWND focus = GetFocus();
-  EXPECT_TRUE(focus == nullptr || focus == main_window.window) << "no control has the focus";
-  ASSERT_NE(work_buffers, nullptr);
-  for (const uint8_t b : work_buffers->record) {
+  EXPECT_TRUE(focus == nullptr || focus == state.window) << "no control has the focus";
+  ASSERT_NE(state.work_buffers, nullptr);
+  for (const uint8_t b : state.work_buffers->record) {
     ASSERT_EQ(b, 0);
   }
-  for (const uint8_t b : work_buffers->receive) {
+  for (const uint8_t b : state.work_buffers->receive) {
     ASSERT_EQ(b, 0);
   }
-  EXPECT_FALSE(quit_requested);
+  EXPECT_FALSE(state.quit_requested);
 }
 
 TEST_F(LifecycleTest, EveryWayOfQuittingStoresThePosition) {
@@ -187,16 +189,16 @@ TEST_F(LifecycleTest, EveryWayOfQuittingStoresThePosition) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(path().c_str());
-    ASSERT_TRUE(start_up());
-    select_port(menu_command::com3);
-    SetWindowPos(main_window.window, nullptr, x, 61, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    PostMessageA(main_window.window, c.message, c.wparam, 0);
-    run_event_loop();
-    EXPECT_TRUE(quit_requested);
-    EXPECT_TRUE(IsWindow(main_window.window)) << "the window lasts until the settings are stored";
-    shut_down();
-    EXPECT_EQ(main_window.window, nullptr);
-    EXPECT_EQ(work_buffers, nullptr);
+    ASSERT_TRUE(start_up(state));
+    select_port(state, menu_command::com3);
+    SetWindowPos(state.window, nullptr, x, 61, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PostMessageA(state.window, c.message, c.wparam, 0);
+    run_event_loop(state);
+    EXPECT_TRUE(state.quit_requested);
+    EXPECT_TRUE(IsWindow(state.window)) << "the window lasts until the settings are stored";
+    shut_down(state);
+    EXPECT_EQ(state.window, nullptr);
+    EXPECT_EQ(state.work_buffers, nullptr);
     EXPECT_EQ(read_profile_string("Fenster", "X", path()), std::to_string(x));
     EXPECT_EQ(read_profile_string("Fenster", "Y", path()), "61");
     EXPECT_EQ(read_profile_string("Kommunikation", "COM", path()), "COM3");
@@ -221,11 +223,11 @@ TEST_F(LifecycleTest, WhenTheWindowCannotBeMadeTheSettingsStayAsTheyWere) {
   write(before);
   refuse_hook = SetWindowsHookExA(WH_CBT, refuse_main_window, nullptr, GetCurrentThreadId());
   ASSERT_NE(refuse_hook, nullptr);
-  const int code = run_program();
+  const int code = run_program(state);
   UnhookWindowsHookEx(refuse_hook);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(main_window.window, nullptr);
-  EXPECT_EQ(work_buffers, nullptr);
+  EXPECT_EQ(state.window, nullptr);
+  EXPECT_EQ(state.work_buffers, nullptr);
   EXPECT_EQ(read(), before);
 }
 

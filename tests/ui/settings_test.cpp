@@ -21,16 +21,15 @@ protected:
     WindowTest::TearDown();
     std::remove(settings_path().c_str());
   }
-  static POINT position() {
+  POINT position() const {
     RECT r{};
-    GetWindowRect(main_window.window, &r);
+    GetWindowRect(state.window, &r);
     return POINT{r.left, r.top};
   }
-  static int checked_port() {
+  int checked_port() const {
     int found = 0;
     for (MenuCommand c = menu_command::com1; c <= menu_command::com4; ++c) {
-      if (GetMenuState(GetMenu(main_window.window), static_cast<UINT>(c), MF_BYCOMMAND) &
-          MF_CHECKED) {
+      if (GetMenuState(GetMenu(state.window), static_cast<UINT>(c), MF_BYCOMMAND) & MF_CHECKED) {
         found = found == 0 ? c - 3 : -1;
       }
     }
@@ -50,20 +49,20 @@ TEST_F(SettingsTest, ProgramDirectoryIsTheProgramsFolderWithABackslash) {
 }
 
 TEST_F(SettingsTest, WithoutAFileTheWindowGoesToTheCornerOnCom1) {
-  selected_port.clear();
-  sync_settings(SettingsDirection::load);
+  state.selected_port.clear();
+  sync_settings(state, SettingsDirection::load);
   EXPECT_EQ(position().x, 0);
   EXPECT_EQ(position().y, 0);
-  EXPECT_EQ(selected_port, "COM1");
+  EXPECT_EQ(state.selected_port, "COM1");
   EXPECT_EQ(checked_port(), 1);
-  EXPECT_FALSE(IsWindowVisible(main_window.window)) << "loading does not show the window";
+  EXPECT_FALSE(IsWindowVisible(state.window)) << "loading does not show the window";
 }
 
 TEST_F(SettingsTest, EachCoordinateOutsideTheBoundsIsCentred) {
   const int w = GetSystemMetrics(SM_CXSCREEN);
   const int h = GetSystemMetrics(SM_CYSCREEN);
   RECT client{};
-  GetClientRect(main_window.window, &client);
+  GetClientRect(state.window, &client);
   const int cx = (w - client.right) / 2;
   const int cy = (h - (client.bottom + GetSystemMetrics(SM_CYMENU))) / 2;
   struct Case {
@@ -81,7 +80,7 @@ TEST_F(SettingsTest, EachCoordinateOutsideTheBoundsIsCentred) {
   };
   for (const Case &c : cases) {
     write_bytes(settings_path(), "[Fenster]\r\nX=" + c.x + "\r\nY=" + c.y + "\r\n");
-    sync_settings(SettingsDirection::load);
+    sync_settings(state, SettingsDirection::load);
     EXPECT_EQ(position().x, c.want_x) << c.x;
     EXPECT_EQ(position().y, c.want_y) << c.y;
   }
@@ -103,26 +102,25 @@ TEST_F(SettingsTest, PortNamesAreReadInAnyCaseAndOthersMeanCom1) {
       {"[Fenster]\r\nX=5\r\n", "COM1", 1},
   };
   for (const Case &c : cases) {
-    select_port(menu_command::com2);
+    select_port(state, menu_command::com2);
     write_bytes(settings_path(), c.file);
-    sync_settings(SettingsDirection::load);
-    EXPECT_EQ(selected_port, c.port) << c.file;
+    sync_settings(state, SettingsDirection::load);
+    EXPECT_EQ(state.selected_port, c.port) << c.file;
     EXPECT_EQ(checked_port(), c.checked) << c.file;
   }
 }
 
 TEST_F(SettingsTest, StoringWritesTheOuterPositionAndThePort) {
-  SetWindowPos(main_window.window, nullptr, -40, 123, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  selected_port = "COM3";
-  sync_settings(SettingsDirection::store);
+  SetWindowPos(state.window, nullptr, -40, 123, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  state.selected_port = "COM3";
+  sync_settings(state, SettingsDirection::store);
   const std::string path = settings_path();
   EXPECT_EQ(read_profile_string("Fenster", "X", path), "-40");
   EXPECT_EQ(read_profile_string("Fenster", "Y", path), "123");
   EXPECT_EQ(read_profile_string("Kommunikation", "COM", path), "COM3");
 
   // The stored negative X comes back centred, Y as it was.
-  sync_settings(SettingsDirection::load);
+  sync_settings(state, SettingsDirection::load);
   EXPECT_GT(position().x, 0);
   EXPECT_EQ(position().y, 123);
   EXPECT_EQ(checked_port(), 3);
@@ -131,11 +129,11 @@ TEST_F(SettingsTest, StoringWritesTheOuterPositionAndThePort) {
 TEST_F(SettingsTest, WithoutAWindowNothingIsStored) {
   const std::string before = "[Fenster]\r\nX=10\r\nY=20\r\n[Kommunikation]\r\nCOM=COM4\r\n";
   write_bytes(settings_path(), before);
-  destroy_main_window();
-  selected_port.clear();
-  sync_settings(SettingsDirection::store);
+  destroy_main_window(state);
+  state.selected_port.clear();
+  sync_settings(state, SettingsDirection::store);
   EXPECT_EQ(read_bytes(settings_path()), before);
-  ASSERT_TRUE(create_main_window());
+  ASSERT_TRUE(create_main_window(state, event_procedures));
 }
 
 } // namespace

@@ -14,14 +14,15 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const bool com = SUCCEEDED(CoInitialize(nullptr));
   InitCommonControls();
-  if (!create_main_window()) {
+  WindowState state{};
+  if (!create_main_window(state, event_procedures)) {
     return 1;
   }
-  sync_settings(SettingsDirection::load);
-  show_main_window();
-  while (wait_event().kind != EventKind::close_request) {
+  sync_settings(state, SettingsDirection::load);
+  show_main_window(state);
+  while (wait_event(state).kind != EventKind::close_request) {
   }
-  destroy_main_window();
+  destroy_main_window(state);
   if (com) {
     CoUninitialize();
   }

@@ -17,13 +17,14 @@ inline constexpr WORD marker_command = 999;
 
 // Takes events with wait_event until the messages posted so far, and those that their handling
 // posts in turn, are used up, and hands each event to handle (when given). Gives the events.
-template <typename Handle> std::vector<WindowEvent> drain_events(Handle handle) {
+template <typename Handle>
+std::vector<WindowEvent> drain_events(WindowState &state, Handle handle) {
   std::vector<WindowEvent> seen;
   for (int round = 0; round < 20; ++round) {
-    PostMessageA(main_window.window, WM_COMMAND, MAKEWPARAM(marker_command, 0), 0);
+    PostMessageA(state.window, WM_COMMAND, MAKEWPARAM(marker_command, 0), 0);
     const size_t before = seen.size();
     for (;;) {
-      const WindowEvent event = wait_event();
+      const WindowEvent event = wait_event(state);
       if (event.kind == EventKind::menu_command && event.id == marker_command) {
         break;
       }
@@ -37,29 +38,27 @@ template <typename Handle> std::vector<WindowEvent> drain_events(Handle handle) 
   }
   return seen;
 }
-inline std::vector<WindowEvent> drain_events() {
-  return drain_events([](const WindowEvent &) {});
+inline std::vector<WindowEvent> drain_events(WindowState &state) {
+  return drain_events(state, [](const WindowEvent &) {});
 }
 
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitCommonControls();
-    ASSERT_TRUE(create_main_window());
+    ASSERT_TRUE(create_main_window(state, event_procedures));
     // Setting the initial values raised events of the number fields; the tests start after them.
-    drain_events();
+    drain_events(state);
   }
-  void TearDown() override {
-    destroy_main_window();
-    selected_port.clear();
-  }
-  static HWND control(ControlId id) { return main_window.controls[static_cast<size_t>(id)]; }
+  void TearDown() override { destroy_main_window(state); }
+  HWND control(ControlId id) const { return state.controls[static_cast<size_t>(id)]; }
   // Shown and active, as after start-up; the focus then rests on the window itself.
-  static void show() {
-    show_main_window();
-    SetActiveWindow(main_window.window);
-    SetFocus(main_window.window);
+  void show() const {
+    show_main_window(state);
+    SetActiveWindow(state.window);
+    SetFocus(state.window);
   }
+  WindowState state{};
 };
 
 // Text typed into a control as the keyboard would deliver it to the focused control, one WM_CHAR

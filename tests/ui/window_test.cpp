@@ -78,8 +78,8 @@ const Expected expected[control::count] = {
     {"Button", button, 0, 400, 430, 90, 30, "Auslesen"},
 };
 
-RECT in_client(RECT screen) {
-  MapWindowPoints(nullptr, main_window.window, reinterpret_cast<POINT *>(&screen), 2);
+RECT in_client(HWND window, RECT screen) {
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&screen), 2);
   return screen;
 }
 
@@ -114,17 +114,17 @@ LRESULT CALLBACK record_creation(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 TEST_F(MainWindowTest, CreationParametersAreThoseOfTheTables) {
-  destroy_main_window();
+  destroy_main_window(state);
   created.clear();
   creation_hook = SetWindowsHookExA(WH_CBT, record_creation, nullptr, GetCurrentThreadId());
   ASSERT_NE(creation_hook, nullptr);
-  const bool made = create_main_window();
+  const bool made = create_main_window(state, event_procedures);
   UnhookWindowsHookEx(creation_hook);
   ASSERT_TRUE(made);
   // The main window first, then its 27 controls in ControlId order.
   std::vector<Created> mine;
   for (const Created &c : created) {
-    if (c.parent == main_window.window || (c.parent == nullptr && c.text == " ZAFT-1")) {
+    if (c.parent == state.window || (c.parent == nullptr && c.text == " ZAFT-1")) {
       mine.push_back(c);
     }
   }
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, CreationParametersAreThoseOfTheTables) {
     SCOPED_TRACE(id);
     const Expected &e = expected[id];
     const Created &c = mine[static_cast<size_t>(id) + 1];
-    EXPECT_EQ(c.parent, main_window.window);
+    EXPECT_EQ(c.parent, state.window);
     EXPECT_EQ(c.id, id);
     EXPECT_EQ(c.window_class, e.window_class);
     EXPECT_EQ(c.style, e.style) << std::hex << c.style;
@@ -154,11 +154,11 @@ TEST_F(MainWindowTest, CreationParametersAreThoseOfTheTables) {
     const bool input = id >= control::start_condition_ch1 && id <= control::pattern_ch2;
     EXPECT_EQ(c.text, input ? "" : e.text);
   }
-  drain_events();
+  drain_events(state);
 }
 
 TEST_F(MainWindowTest, IsAHiddenFixedCaptionWindowOfTheAskedClassAndSize) {
-  HWND w = main_window.window;
+  HWND w = state.window;
   EXPECT_EQ(text_of(w), " ZAFT-1");
   const auto style = static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE));
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, IsAHiddenFixedCaptionWindowOfTheAskedClassAndSize) {
 
 TEST_F(MainWindowTest, ControlsAreCreatedInOrderAsTheTablesSay) {
   std::vector<HWND> children;
-  EnumChildWindows(main_window.window, collect, reinterpret_cast<LPARAM>(&children));
+  EnumChildWindows(state.window, collect, reinterpret_cast<LPARAM>(&children));
   ASSERT_EQ(children.size(), static_cast<size_t>(control::count));
   const auto font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   for (ControlId id = 0; id < control::count; ++id) {
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, ControlsAreCreatedInOrderAsTheTablesSay) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(children[static_cast<size_t>(id)], c) << "enumerated in creation order";
     EXPECT_EQ(GetDlgCtrlID(c), id);
-    EXPECT_EQ(GetParent(c), main_window.window);
+    EXPECT_EQ(GetParent(c), state.window);
     EXPECT_EQ(class_of(c), e.window_class);
     DWORD asked = e.style;
     DWORD actual = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, ControlsAreCreatedInOrderAsTheTablesSay) {
 
     RECT screen{};
     GetWindowRect(c, &screen);
-    const RECT r = in_client(screen);
+    const RECT r = in_client(state.window, screen);
     EXPECT_EQ(r.left, e.x);
     EXPECT_EQ(r.top, e.y);
     EXPECT_EQ(r.right - r.left, e.width);
@@ -271,9 +271,9 @@ TEST_F(MainWindowTest, FieldsHaveTheirLimitsAndListsTheirTwoItems) {
   }
   for (ControlId id : {control::start_condition_ch1, control::start_condition_ch2}) {
     EXPECT_EQ(SendMessageA(control(id), CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(get_list_item_text(id, 0), "0");
-    EXPECT_EQ(get_list_item_text(id, 1), "1");
-    EXPECT_EQ(get_list_selection(id), 0);
+    EXPECT_EQ(get_list_item_text(state, id, 0), "0");
+    EXPECT_EQ(get_list_item_text(state, id, 1), "1");
+    EXPECT_EQ(get_list_selection(state, id), 0);
   }
 }
 
@@ -283,20 +283,20 @@ TEST_F(MainWindowTest, TypingIsHeldToDigitsAndTheLimits) {
   for (const char c : std::string("12a-3 4567")) {
     SendMessageA(number_field, WM_CHAR, static_cast<unsigned char>(c), 1);
   }
-  EXPECT_EQ(get_control_text(control::delay_ch1), "12345");
+  EXPECT_EQ(get_control_text(state, control::delay_ch1), "12345");
 
   // A pattern field holds no 256th typed character. (Under Wine its lines fill up before 255
   // characters with the substitute font, so the limit is only asked of the field there.)
   const std::string full(255, '1');
-  set_control_text(control::pattern_ch2, full);
+  set_control_text(state, control::pattern_ch2, full);
   HWND pattern_field = control(control::pattern_ch2);
   SendMessageA(pattern_field, EM_SETSEL, 255, 255);
   SendMessageA(pattern_field, WM_CHAR, '0', 1);
-  EXPECT_EQ(get_control_text(control::pattern_ch2), full);
+  EXPECT_EQ(get_control_text(state, control::pattern_ch2), full);
 }
 
 TEST_F(MainWindowTest, MenuBarHoldsTheItemsWithTheirCommands) {
-  HMENU bar = GetMenu(main_window.window);
+  HMENU bar = GetMenu(state.window);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(GetMenuItemCount(bar), 2);
   struct Item {
@@ -337,45 +337,45 @@ TEST_F(MainWindowTest, MenuBarHoldsTheItemsWithTheirCommands) {
   }
 }
 
-UINT menu_state(MenuCommand command) {
+UINT menu_state(HWND window, MenuCommand command) {
   MENUITEMINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_STATE;
-  GetMenuItemInfoA(GetMenu(main_window.window), static_cast<UINT>(command), FALSE, &info);
+  GetMenuItemInfoA(GetMenu(window), static_cast<UINT>(command), FALSE, &info);
   return info.fState;
 }
 
 TEST_F(MainWindowTest, MenuCheckChangesOnlyTheCheckMark) {
-  EnableMenuItem(GetMenu(main_window.window), menu_command::com2, MF_BYCOMMAND | MF_GRAYED);
-  const UINT greyed = menu_state(menu_command::com2);
+  EnableMenuItem(GetMenu(state.window), menu_command::com2, MF_BYCOMMAND | MF_GRAYED);
+  const UINT greyed = menu_state(state.window, menu_command::com2);
   ASSERT_NE(greyed, 0u);
-  set_menu_check(menu_command::com2, true);
-  EXPECT_EQ(menu_state(menu_command::com2), greyed | MFS_CHECKED);
-  set_menu_check(menu_command::com2, true);
-  EXPECT_EQ(menu_state(menu_command::com2), greyed | MFS_CHECKED);
-  set_menu_check(menu_command::com2, false);
-  EXPECT_EQ(menu_state(menu_command::com2), greyed);
-  EXPECT_EQ(menu_state(menu_command::com1), 0u);
+  set_menu_check(state, menu_command::com2, true);
+  EXPECT_EQ(menu_state(state.window, menu_command::com2), greyed | MFS_CHECKED);
+  set_menu_check(state, menu_command::com2, true);
+  EXPECT_EQ(menu_state(state.window, menu_command::com2), greyed | MFS_CHECKED);
+  set_menu_check(state, menu_command::com2, false);
+  EXPECT_EQ(menu_state(state.window, menu_command::com2), greyed);
+  EXPECT_EQ(menu_state(state.window, menu_command::com1), 0u);
 }
 
 TEST_F(MainWindowTest, ListOperationsSelectOnlyExistingItems) {
   const ControlId l = control::start_condition_ch2;
-  set_list_selection(l, 1);
-  EXPECT_EQ(get_list_selection(l), 1);
-  EXPECT_EQ(get_control_text(l), "1");
+  set_list_selection(state, l, 1);
+  EXPECT_EQ(get_list_selection(state, l), 1);
+  EXPECT_EQ(get_control_text(state, l), "1");
   for (const int32_t none : {2, -1, -7, INT32_MAX}) {
-    set_list_selection(l, 1);
-    set_list_selection(l, none);
-    EXPECT_EQ(get_list_selection(l), -1) << none;
-    EXPECT_EQ(get_control_text(l), "") << none;
+    set_list_selection(state, l, 1);
+    set_list_selection(state, l, none);
+    EXPECT_EQ(get_list_selection(state, l), -1) << none;
+    EXPECT_EQ(get_control_text(state, l), "") << none;
   }
-  EXPECT_EQ(get_list_item_text(l, -1), "");
-  EXPECT_EQ(get_list_item_text(l, 2), "");
-  EXPECT_EQ(get_list_selection(control::start_condition_ch1), 0);
+  EXPECT_EQ(get_list_item_text(state, l, -1), "");
+  EXPECT_EQ(get_list_item_text(state, l, 2), "");
+  EXPECT_EQ(get_list_selection(state, control::start_condition_ch1), 0);
 }
 
 TEST_F(MainWindowTest, FormFieldsWorkOnTheControls) {
-  const ParameterForm form = window_form();
+  const ParameterForm form = window_form(state);
   set_field_int(form, control::start_condition_ch1, 1);
   EXPECT_EQ(get_field_int(form, control::start_condition_ch1), 1);
   set_field_int(form, control::start_condition_ch1, 2);
@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, FormFieldsWorkOnTheControls) {
   EXPECT_EQ(get_field_int(form, control::start_condition_ch1), 0);
   // Text the program writes is taken whole, past the limit and with any bytes.
   set_field_int(form, control::run_count, INT32_MIN);
-  EXPECT_EQ(get_control_text(control::run_count), "-2147483648");
+  EXPECT_EQ(get_control_text(state, control::run_count), "-2147483648");
   const std::string odd = "10 x\xE4\xF6\xFF-1";
   set_field_text(form, control::pattern_ch1, odd);
   EXPECT_EQ(get_field_text(form, control::pattern_ch1), odd);
