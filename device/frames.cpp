@@ -10,7 +10,7 @@ namespace {
 // The reply as the text it is read as: up to its first zero byte.
 std::string as_text(const std::string &reply) { return std::string(reply.c_str()); }
 
-void append(UploadFrame &frame, int32_t part, const uint8_t *bytes, int32_t length) {
+void append_bytes(UploadFrame &frame, int32_t part, const uint8_t *bytes, int32_t length) {
   frame.parts[static_cast<size_t>(part)] = FramePart{frame.size, length};
   std::memcpy(frame.bytes.data() + frame.size, bytes, static_cast<size_t>(length));
   frame.size += length;
@@ -18,9 +18,9 @@ void append(UploadFrame &frame, int32_t part, const uint8_t *bytes, int32_t leng
 
 void append_pattern(UploadFrame &frame, int32_t part, const BitPattern &pattern, int32_t length) {
   if (length <= 0) {
-    append(frame, part, &empty_pattern_mark, 1);
+    append_bytes(frame, part, &empty_pattern_mark, 1);
   } else {
-    append(frame, part, pattern.data(), std::min(length, pattern_buffer_size));
+    append_bytes(frame, part, pattern.data(), std::min(length, pattern_buffer_size));
   }
 }
 
@@ -29,8 +29,8 @@ void append_pattern(UploadFrame &frame, int32_t part, const BitPattern &pattern,
 UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pattern1,
                                 int32_t length1, const BitPattern &pattern2, int32_t length2) {
   UploadFrame frame{};
-  append(frame, 0, &start_mark, 1);
-  append(frame, 1, record.data(), record_size);
+  append_bytes(frame, 0, &start_mark, 1);
+  append_bytes(frame, 1, record.data(), record_size);
   append_pattern(frame, 2, pattern1, length1);
   append_pattern(frame, 3, pattern2, length2);
   return frame;

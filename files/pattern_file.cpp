@@ -5,7 +5,6 @@
 #include "core/fields.h"
 #include "core/text.h"
 #include "files/file_access.h"
-#include "files/pattern_snapshot.h"
 #include "files/profile.h"
 #include "files/replace_file.h"
 
@@ -59,10 +58,6 @@ bool pattern_file_can_be_written(const std::string &path) {
   }
   abandon_replacement(file);
   return true;
-}
-
-PatternFileState inspect_pattern_file(const std::string &path) {
-  return read_pattern_snapshot(path).state;
 }
 
 std::string pattern_file_problem(PatternFileState state) {

@@ -23,7 +23,6 @@ enum class PatternFileState {
   not_a_pattern_file,
   pattern_file
 };
-PatternFileState inspect_pattern_file(const std::string &path);
 // The state as the reason in a message, German in Windows-1252; "" for a pattern file.
 std::string pattern_file_problem(PatternFileState state);
 

@@ -62,6 +62,10 @@ PatternSnapshot read_pattern_snapshot(const std::string &path) {
   return snapshot;
 }
 
+PatternFileState inspect_pattern_file(const std::string &path) {
+  return read_pattern_snapshot(path).state;
+}
+
 bool snapshot_was_read(const PatternSnapshot &snapshot) {
   return snapshot.state == PatternFileState::pattern_file ||
          snapshot.state == PatternFileState::not_a_pattern_file;

@@ -26,6 +26,8 @@ struct PatternSnapshot {
 
 // Opens the file once, refusing it as inspect_pattern_file does, and reads it whole.
 PatternSnapshot read_pattern_snapshot(const std::string &path);
+// What the path holds, from one such opening.
+PatternFileState inspect_pattern_file(const std::string &path);
 // Whether the bytes were read: pattern_file, or not_a_pattern_file (which reads as empty).
 bool snapshot_was_read(const PatternSnapshot &snapshot);
 const StoredValue &stored_value(const PatternSnapshot &snapshot, ControlId id);
