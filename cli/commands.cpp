@@ -100,16 +100,18 @@ bool worth_repeating(TransferStatus s) { return code_of(s) == exit_code::no_answ
 constexpr int32_t settle_quiet_ms = reply_window_ms;
 constexpr int32_t settle_limit_ms = 3000;
 
-// One exchange with the device, repeated up to retries times while a repetition may mend it.
-// Every attempt is recorded in the device's report, its trace printed once it has ended.
-TransferOutcome exchange(const RunContext &run, DeviceReport &d, const char *name, bool upload,
-                         MemoryForm &memory, int32_t retries) {
+// One exchange with the device, repeated up to retries times while a repetition may mend it, on
+// the device's line of the run: it stands for every exchange and repetition, and only a line that
+// failed is opened anew. Every attempt is recorded in the device's report, its trace printed once
+// it has ended.
+TransferOutcome exchange(const RunContext &run, Line &line, DeviceReport &d, const char *name,
+                         bool upload, MemoryForm &memory, int32_t retries) {
   WorkBuffers buffers{};
   TransferOutcome outcome{};
   for (int32_t attempt = 0; attempt <= retries; ++attempt) {
     if (attempt > 0) {
       // A reply that comes after the deadline is none; it must not answer the repetition.
-      let_line_settle(d.port, settle_quiet_ms, settle_limit_ms, &run.opener);
+      let_line_settle(line, d.port, settle_quiet_ms, settle_limit_ms, &run.opener);
     }
     std::unique_ptr<LineTrace> log;
     if (run.tracing) {
@@ -118,8 +120,8 @@ TransferOutcome exchange(const RunContext &run, DeviceReport &d, const char *nam
     }
     MemoryForm form = memory;
     const ExchangeOptions options{ReplyWait::until_answered, log.get(), &run.opener};
-    outcome = upload ? program_device(memory_form(form), d.port, buffers, options)
-                     : read_out_device(memory_form(form), d.port, buffers, options);
+    outcome = upload ? program_on(line, memory_form(form), d.port, buffers, options)
+                     : read_out_on(line, memory_form(form), d.port, buffers, options);
     d.attempts.push_back(Attempt{name, outcome});
     if (log != nullptr) {
       print_trace(*log, d.port, run.name_ports, name, static_cast<size_t>(attempt) + 1);
@@ -159,11 +161,11 @@ std::string count_of_fields(size_t n) {
 }
 
 // A read-out into a fresh form; the device's set-up lands in the report when it was accepted.
-TransferOutcome read_device(const RunContext &run, DeviceReport &d, const char *name,
+TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, const char *name,
                             int32_t retries) {
   MemoryForm memory{};
   init_memory_form(memory);
-  const TransferOutcome outcome = exchange(run, d, name, false, memory, retries);
+  const TransferOutcome outcome = exchange(run, line, d, name, false, memory, retries);
   if (outcome.status == TransferStatus::accepted) {
     d.has_fields = true;
     d.fields = memory;
@@ -174,12 +176,13 @@ TransferOutcome read_device(const RunContext &run, DeviceReport &d, const char *
 // Programs one device and, unless told not to, reads it back and compares it with what was sent.
 void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, const Options &o) {
   MemoryForm memory = u.loaded;
-  const TransferOutcome sent = exchange(run, d, "program", true, memory, o.retries);
+  Line line;
+  const TransferOutcome sent = exchange(run, line, d, "program", true, memory, o.retries);
   if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
     return;
   }
   const std::string confirmed = d.message;
-  const TransferOutcome back = read_device(run, d, "read-back", o.retries);
+  const TransferOutcome back = read_device(run, line, d, "read-back", o.retries);
   d.checksum = sent.checksum;
   d.device_checksum = sent.device_checksum;
   if (back.status != TransferStatus::accepted) {
@@ -281,7 +284,8 @@ void command_read(const RunContext &run, const Options &o, RunReport &r) {
   r.devices.resize(1);
   DeviceReport &d = r.devices.front();
   d.port = port_of(o);
-  read_device(run, d, "read", o.retries);
+  Line line;
+  read_device(run, line, d, "read", o.retries);
   if (d.has_fields) {
     MemoryForm copy = d.fields;
     const ParameterForm form = memory_form(copy);
@@ -307,7 +311,8 @@ void command_verify(const RunContext &run, const Options &o, RunReport &r) {
   r.devices.resize(1);
   DeviceReport &d = r.devices.front();
   d.port = port_of(o);
-  read_device(run, d, "read", o.retries);
+  Line line;
+  read_device(run, line, d, "read", o.retries);
   if (!d.has_fields) {
     sum_up_devices(r);
     return;
@@ -403,7 +408,8 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
       [](void *c, size_t i) {
         const Context &ctx = *static_cast<Context *>(c);
         DeviceReport &d = ctx.report->devices[i];
-        const TransferOutcome outcome = read_device(*ctx.run, d, "find", 0);
+        Line line;
+        const TransferOutcome outcome = read_device(*ctx.run, line, d, "find", 0);
         d.message = found_message(d, outcome);
       },
       &context);
@@ -422,8 +428,8 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
 } // namespace
 
 void run_command(const Options &o, RunReport &r) {
-  const RunContext run{LineOpener{any_port_opener.open, o.net_timeout_ms}, o.trace,
-                       LineClock::now(), false};
+  const RunContext run{LineOpener{any_port_opener.open, o.net_timeout_ms, o.net_latency_ms},
+                       o.trace, LineClock::now(), false};
   switch (o.command) {
   case Command::program:
     command_program(run, o, r);

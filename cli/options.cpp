@@ -92,7 +92,18 @@ constexpr uint32_t bit(Command c) { return 1u << static_cast<uint32_t>(c); }
 constexpr uint32_t exchanges = bit(Command::program) | bit(Command::read) | bit(Command::verify);
 constexpr uint32_t all_commands = 0xFFFFu;
 
-enum class Name { port, output, json, trace, retries, net_timeout, no_verify, help, version };
+enum class Name {
+  port,
+  output,
+  json,
+  trace,
+  retries,
+  net_timeout,
+  net_latency,
+  no_verify,
+  help,
+  version
+};
 
 struct OptionEntry {
   Name name;
@@ -133,6 +144,12 @@ constexpr OptionEntry options[] = {
      "an einem Ger\xE4teserver h\xF6"
      "chstens so lange auf jeden Schritt des Aufbaus warten\n"
      "(Verbinden, Verhandlung, Best\xE4tigung der Einstellungen; Vorgabe 3000 ms)",
+     exchanges | bit(Command::find)},
+    {Name::net_latency, "--net-latency", nullptr, "MS",
+     "die Umlaufzeit bis zum Ger\xE4teserver, wo das Programm sie nicht messen kann: bei\n"
+     "socket:// durch einen Tunnel oder ein Relais, denn dort antwortet nichts vor dem Ger\xE4t.\n"
+     "Bei rfc2217:// misst es sie an der Verhandlung mit dem Server; die gr\xF6\xDF"
+     "ere Zeit gilt",
      exchanges | bit(Command::find)},
     {Name::no_verify, "--no-verify", nullptr, nullptr,
      "nach dem Laden nicht zur Kontrolle zur\xFC"
@@ -266,6 +283,13 @@ bool take_option(const OptionEntry &entry, const std::string &value, Options &o,
     if (!read_number(value, 6, 1, most_net_timeout_ms, o.net_timeout_ms)) {
       error = "--net-timeout braucht eine Zahl von Millisekunden von 1 bis " +
               std::to_string(most_net_timeout_ms);
+      return false;
+    }
+    return true;
+  case Name::net_latency:
+    if (!read_number(value, 6, 0, most_net_latency_ms, o.net_latency_ms)) {
+      error = "--net-latency braucht eine Zahl von Millisekunden von 0 bis " +
+              std::to_string(most_net_latency_ms);
       return false;
     }
     return true;

@@ -13,6 +13,7 @@ enum class Command { none, program, read, verify, show, ports, find, help };
 inline constexpr int32_t default_retries = 2;
 inline constexpr int32_t most_retries = 20;
 inline constexpr int32_t most_net_timeout_ms = 600000;
+inline constexpr int32_t most_net_latency_ms = 60000;
 
 struct Options {
   Command command = Command::none;
@@ -26,6 +27,7 @@ struct Options {
   bool verify_after_program = true; // off with --no-verify
   int32_t retries = default_retries;
   int32_t net_timeout_ms = default_net_timeout_ms; // each wait while a connection is set up
+  int32_t net_latency_ms = 0; // the round trip to a device server as the user states it
   bool help = false;
   bool version = false;
   std::string help_topic; // help COMMAND

@@ -146,29 +146,43 @@ int32_t read_rest_of_reply(Line &line, WorkBuffers &buffers, int32_t got,
 }
 
 Line open_port(const std::string &port, const LineOpener *opener) {
-  return opener != nullptr ? opener->open(port, zaft1_line, opener->setup_timeout_ms)
-                           : open_serial_line(port, zaft1_line);
+  return opener != nullptr
+             ? opener->open(port, zaft1_line, opener->setup_timeout_ms, opener->round_trip_ms)
+             : open_serial_line(port, zaft1_line);
 }
 
-// Opens the port for an exchange; on failure the outcome says why.
-Line open_for(const std::string &port, const ExchangeOptions &options, TransferOutcome &outcome) {
-  Line line = open_port(port, options.opener);
-  if (!line_is_open(line)) {
-    outcome.status =
-        failure_is_busy(line.failure) ? TransferStatus::port_busy : TransferStatus::port_not_opened;
-    outcome.failure = line.failure;
+// Makes the line ready for an exchange: opened for the port when it is not open, else cleared of
+// what waits on it. False, with the outcome saying why, when it cannot be used.
+bool ready_for(Line &line, const std::string &port, const ExchangeOptions &options,
+               TransferOutcome &outcome) {
+  if (line_is_open(line)) {
+    if (!line_drop_waiting(line)) {
+      outcome.status = TransferStatus::line_failed;
+      outcome.failure = line.failure;
+      line_close(line);
+      return false;
+    }
   } else {
-    line.trace = options.trace;
+    line = open_port(port, options.opener);
+    if (!line_is_open(line)) {
+      outcome.status = failure_is_busy(line.failure) ? TransferStatus::port_busy
+                                                     : TransferStatus::port_not_opened;
+      outcome.failure = line.failure;
+      return false;
+    }
   }
-  return line;
+  line.trace = options.trace;
+  return true;
 }
 
-// Closes the line after an exchange; a failed line's reason goes into the outcome.
-void close_after(Line &line, TransferOutcome &outcome) {
+// After an exchange: the trace is the caller's and goes; a failed line's reason goes into the
+// outcome, and the line is closed.
+void done_with(Line &line, TransferOutcome &outcome) {
+  line.trace = nullptr;
   if (outcome.status == TransferStatus::line_failed) {
     outcome.failure = line.failure;
+    line_close(line);
   }
-  line_close(line);
 }
 
 // The upload from its first byte to its judged reply, on an open line.
@@ -221,8 +235,8 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
 
 } // namespace
 
-TransferOutcome program_device(const ParameterForm &form, const std::string &port,
-                               WorkBuffers &buffers, const ExchangeOptions &options) {
+TransferOutcome program_on(Line &line, const ParameterForm &form, const std::string &port,
+                           WorkBuffers &buffers, const ExchangeOptions &options) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
   // Both patterns are read before the port is opened: a pattern longer than the device holds
   // would make a frame the device cannot take, so nothing at all is sent.
@@ -232,20 +246,27 @@ TransferOutcome program_device(const ParameterForm &form, const std::string &por
     return outcome;
   }
   outcome.checksum = sent.checksum;
-  Line line = open_for(port, options, outcome);
-  if (!line_is_open(line)) {
+  if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }
   const UploadFrame frame =
       encode_upload_frame(sent.record, sent.pattern1, sent.length1, sent.pattern2, sent.length2);
   outcome.status = upload(line, frame, buffers, options.wait, outcome);
-  close_after(line, outcome);
+  done_with(line, outcome);
   return outcome;
 }
 
-void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms,
+TransferOutcome program_device(const ParameterForm &form, const std::string &port,
+                               WorkBuffers &buffers, const ExchangeOptions &options) {
+  Line line;
+  return program_on(line, form, port, buffers, options);
+}
+
+void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int32_t limit_ms,
                      const LineOpener *opener) {
-  Line line = open_port(port, opener);
+  if (!line_is_open(line)) {
+    line = open_port(port, opener);
+  }
   if (!line_is_open(line)) {
     return;
   }
@@ -260,18 +281,19 @@ void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms
       break;
     }
   }
-  line_close(line);
+  if (line.failure.kind != LineFailureKind::none) {
+    line_close(line);
+  }
 }
 
-TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
-                                WorkBuffers &buffers, const ExchangeOptions &options) {
+TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::string &port,
+                            WorkBuffers &buffers, const ExchangeOptions &options) {
   TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
-  Line line = open_for(port, options, outcome);
-  if (!line_is_open(line)) {
+  if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }
   const int32_t got = request_readout(line, buffers, options.wait, outcome.status);
-  close_after(line, outcome);
+  done_with(line, outcome);
   if (got <= 0) {
     return outcome;
   }
@@ -294,4 +316,10 @@ TransferOutcome read_out_device(const ParameterForm &form, const std::string &po
   pattern_to_form(form, 1, buffers.pattern1, reply.pattern1.length);
   pattern_to_form(form, 2, buffers.pattern2, reply.pattern2.length);
   return outcome;
+}
+
+TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
+                                WorkBuffers &buffers, const ExchangeOptions &options) {
+  Line line;
+  return read_out_on(line, form, port, buffers, options);
 }

@@ -51,13 +51,23 @@ inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr
 TransferOutcome program_device(const ParameterForm &form, const std::string &port,
                                WorkBuffers &buffers,
                                const ExchangeOptions &options = window_exchange);
-// Before an exchange is repeated: waits until the port's line has been quiet for quiet_ms (at most
-// limit_ms), dropping what arrives, so that a reply that the device gave the earlier exchange too
-// late is gone before the repetition begins. Sends nothing; a port that does not open is left.
-void let_line_settle(const std::string &port, int32_t quiet_ms, int32_t limit_ms,
-                     const LineOpener *opener = nullptr);
 // "Auslesen": asks the device on the named port for its set-up; when the reply is complete and
 // its checksum agrees (accepted), the set-up is written into the form.
 TransferOutcome read_out_device(const ParameterForm &form, const std::string &port,
                                 WorkBuffers &buffers,
                                 const ExchangeOptions &options = window_exchange);
+
+// The same exchanges on a line that the caller keeps for several of them, as a run of the
+// command line keeps one connection a device: the line is opened for the port when it is not
+// open, and closed when it fails, so that the next exchange opens it anew. On a line that has
+// carried an exchange before, what waits on it is dropped first. The line keeps no trace.
+TransferOutcome program_on(Line &line, const ParameterForm &form, const std::string &port,
+                           WorkBuffers &buffers, const ExchangeOptions &options);
+TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::string &port,
+                            WorkBuffers &buffers, const ExchangeOptions &options);
+// Before an exchange is repeated: waits until the line has been quiet for quiet_ms (at most
+// limit_ms), dropping what arrives, so that a reply that the device gave the earlier exchange too
+// late is gone before the repetition begins. Sends nothing; a line that is not open is opened for
+// the port, and one that does not open is left.
+void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int32_t limit_ms,
+                     const LineOpener *opener);

@@ -82,20 +82,43 @@ LineFailure as_server_meant(LineFailure f) {
   return f;
 }
 
-} // namespace
-
-Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
-                             int32_t timeout_ms) {
+// One connection and its set-up.
+Line connect_and_set_up(const NetAddress &address, const LineSettings &settings, int32_t timeout_ms,
+                        int32_t round_trip_ms) {
   Line stream = open_tcp_line(address, timeout_ms);
   if (!line_is_open(stream)) {
     return stream;
   }
   stream.hold_back = device_server_hold_back;
+  stream.latency = std::max<LineClock::duration>(stream.latency, milliseconds(round_trip_ms));
   Line line = address.scheme == NetScheme::rfc2217
                   ? open_rfc2217_line(std::move(stream), settings, timeout_ms)
                   : set_up_raw(std::move(stream), timeout_ms);
+  return line_is_open(line) ? std::move(line) : failed_line(as_server_meant(line.failure));
+}
+
+bool turned_away(const LineFailure &f) {
+  return f.kind == LineFailureKind::server_busy ||
+         f.kind == LineFailureKind::closed_before_exchange;
+}
+
+constexpr milliseconds asked_again_after{50};
+
+} // namespace
+
+Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
+                             int32_t timeout_ms, int32_t round_trip_ms) {
+  const auto deadline = deadline_in(timeout_ms);
+  const auto stop_asking = deadline_in(busy_asked_for_ms);
+  Line line = connect_and_set_up(address, settings, timeout_ms, round_trip_ms);
+  while (!line_is_open(line) && turned_away(line.failure) &&
+         ms_until(stop_asking) > static_cast<int32_t>(asked_again_after.count()) &&
+         ms_until(deadline) > static_cast<int32_t>(asked_again_after.count())) {
+    line_sleep(static_cast<int32_t>(asked_again_after.count()));
+    line = connect_and_set_up(address, settings, ms_until(deadline), round_trip_ms);
+  }
   if (!line_is_open(line)) {
-    return failed_line(as_server_meant(line.failure));
+    return line;
   }
   // What came after the set-up but before the exchange's first byte cannot be its answer: a
   // device server may pass on what it read from the device before the purge (ser2net does).
@@ -103,7 +126,8 @@ Line open_device_server_line(const NetAddress &address, const LineSettings &sett
   return line;
 }
 
-Line open_any_line(const std::string &port, const LineSettings &settings, int32_t timeout_ms) {
+Line open_any_line(const std::string &port, const LineSettings &settings, int32_t timeout_ms,
+                   int32_t round_trip_ms) {
   if (!looks_like_net_port(port)) {
     return open_serial_line(port, settings);
   }
@@ -115,7 +139,7 @@ Line open_any_line(const std::string &port, const LineSettings &settings, int32_
     f.address_part = parsed.part;
     return failed_line(f);
   }
-  return open_device_server_line(*parsed.address, settings, timeout_ms);
+  return open_device_server_line(*parsed.address, settings, timeout_ms, round_trip_ms);
 }
 
 namespace {

@@ -17,13 +17,21 @@ inline constexpr int32_t default_net_timeout_ms = 3000;
 // Connects and sets up the connection, each wait (connecting, the negotiation, the line's
 // settings confirmed) bounded by timeout_ms; everything the server sent before the line is
 // ready is dropped. Nothing is left open when it fails; a server that reports that another
-// client holds its device fails as server_busy.
+// client holds its device fails as server_busy, once it has said so for busy_asked_for_ms.
+// The line's latency is the path's round trip: the larger of the connect's, the negotiation's
+// (RFC 2217) and round_trip_ms.
 Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
-                             int32_t timeout_ms);
+                             int32_t timeout_ms, int32_t round_trip_ms = 0);
+
+// ser2net lets its device go some 10 ms after a client has closed, and a one-shot forwarder may
+// be between two clients: a server that turns a new connection away is asked again, within the
+// set-up's bound, for this long.
+inline constexpr int32_t busy_asked_for_ms = 500;
 
 // A network name opens a device server's line, any other a local serial port.
-Line open_any_line(const std::string &port, const LineSettings &settings, int32_t timeout_ms);
-inline constexpr LineOpener any_port_opener{open_any_line, default_net_timeout_ms};
+Line open_any_line(const std::string &port, const LineSettings &settings, int32_t timeout_ms,
+                   int32_t round_trip_ms = 0);
+inline constexpr LineOpener any_port_opener{open_any_line, default_net_timeout_ms, 0};
 
 // port_identity for both kinds, as a list: two names are one port when their lists share an
 // entry. A network name has one for each address its host resolves to, so that a name and any

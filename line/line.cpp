@@ -52,10 +52,10 @@ Line failed_line(const LineFailure &failure) {
   return line;
 }
 
-namespace {
-
-// Everything that came before the first write is dropped, and the count noted in the trace.
-bool drop_early_bytes(Line &line) {
+bool line_drop_waiting(Line &line) {
+  if (!line_is_open(line)) {
+    return false;
+  }
   int32_t dropped = 0;
   for (int32_t waiting = line.ops->bytes_waiting(line); waiting != 0;
        waiting = line.ops->bytes_waiting(line)) {
@@ -78,15 +78,13 @@ bool drop_early_bytes(Line &line) {
   return true;
 }
 
-} // namespace
-
 int32_t line_write(Line &line, const uint8_t *bytes, int32_t count) {
   if (!line_is_open(line)) {
     return line_broken;
   }
   if (!line.written) {
     line.written = true;
-    if (line.drop_before_first_write && !drop_early_bytes(line)) {
+    if (line.drop_before_first_write && !line_drop_waiting(line)) {
       return line_broken;
     }
   }

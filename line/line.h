@@ -128,6 +128,9 @@ void fail_line(Line &line, LineFailureKind kind);
 // A line that did not open, for the reason given.
 Line failed_line(const LineFailure &failure);
 
+// Drops every byte waiting to be read, noting the count in the trace; false when the line is
+// not open or fails. A line with drop_before_first_write does so before its first write.
+bool line_drop_waiting(Line &line);
 // Sends the bytes; gives the number written, fewer than count when the line stopped taking them
 // for the write time-out, or line_broken.
 int32_t line_write(Line &line, const uint8_t *bytes, int32_t count);
@@ -163,9 +166,12 @@ LineClock::time_point read_deadline(int32_t count);
 // the interval between two bytes once one has come.
 int32_t read_wait_ms(LineClock::time_point deadline, int32_t got);
 
-// How a front end opens the lines of its port names, with the line's settings; each wait while a
-// connection is set up is bounded by setup_timeout_ms.
+// How a front end opens the lines of its port names, with the line's settings. Each wait while a
+// connection is set up is bounded by setup_timeout_ms; round_trip_ms is the least round trip a
+// line allows for (what a user states for a path that cannot be measured), 0 for none.
 struct LineOpener {
-  Line (*open)(const std::string &port, const LineSettings &settings, int32_t setup_timeout_ms);
+  Line (*open)(const std::string &port, const LineSettings &settings, int32_t setup_timeout_ms,
+               int32_t round_trip_ms);
   int32_t setup_timeout_ms;
+  int32_t round_trip_ms;
 };

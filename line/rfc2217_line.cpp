@@ -323,10 +323,15 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   }
   TelnetOut out{};
   telnet_start(s.telnet, out);
+  const LineClock::time_point asked = LineClock::now();
   if (!send_all(line, out.bytes.data(), out.count) ||
       !wait_for_setup(line, timeout_ms, negotiation_over)) {
     return refuse_failed(line);
   }
+  // The connect may have ended at a tunnel or relay near by; the answers to the negotiation come
+  // from the server itself, a round trip of the whole path. (The settings' confirmations are no
+  // measure: a server may hold them back for its own reasons.)
+  line.latency = std::max(line.latency, LineClock::now() - asked);
   if (telnet_binary_refused(s.telnet)) {
     return refuse(line, LineFailureKind::binary_refused);
   }

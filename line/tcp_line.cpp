@@ -41,7 +41,6 @@ int32_t take_in(Line &line) {
     s.count -= s.at;
     s.at = 0;
   }
-  const int32_t before = s.count;
   while (s.count < static_cast<int32_t>(s.in.size())) {
     const int32_t n =
         tcp_receive(s.socket, s.in.data() + s.count, static_cast<int32_t>(s.in.size()) - s.count);
@@ -50,10 +49,10 @@ int32_t take_in(Line &line) {
     }
     if (n < 0) {
       // The bytes that came before the end are given first (a server's words before it closes
-      // tell why), the end once they are read.
+      // tell why), the end once they are read: those taken in now and those taken in before.
       s.ending =
           n == tcp_closed ? LineFailureKind::server_closed : LineFailureKind::connection_broken;
-      return s.count > before ? s.count - s.at : broken(line, s.ending);
+      return s.count > s.at ? s.count - s.at : broken(line, s.ending);
     }
     s.count += n;
   }

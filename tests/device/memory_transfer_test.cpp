@@ -61,10 +61,10 @@ MemoryPeer peer_of(ScriptedDevice &device) {
 }
 
 MemoryPeer current_peer{};
-Line open_current_peer(const std::string &, const LineSettings &, int32_t) {
+Line open_current_peer(const std::string &, const LineSettings &, int32_t, int32_t) {
   return open_memory_line(current_peer);
 }
-constexpr LineOpener memory_opener{open_current_peer, 0};
+constexpr LineOpener memory_opener{open_current_peer, 0, 0};
 
 Bytes checksum_text(int32_t checksum) {
   Bytes text{checksum_begin_mark};

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -99,29 +101,75 @@ TEST(TcpLine, TheBytesBeforeTheEndAreReadThenTheEndIsReported) {
   EXPECT_EQ(line.failure.kind, LineFailureKind::server_closed);
 }
 
-TEST(TcpLine, AServerThatTurnsTheConnectionAwayIsNamedByWhatItSaid) {
+// Bytes taken in by one look and the end found by the next: the bytes are still read first
+// (ser2net's "Port already in use" was lost so, the close winning over its words).
+TEST(TcpLine, BytesTakenInBeforeTheEndWasSeenAreReadFirst) {
+  Listener listener;
+  int server = -1;
+  std::thread accepting([&] { server = accept(listener.fd, nullptr, nullptr); });
+  Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+  accepting.join();
+  ASSERT_TRUE(line_is_open(line));
+  send_text(server, "busy");
+  ASSERT_EQ(line_wait(line, 1000), 4) << "taken in";
+  close(server);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(line_bytes_waiting(line), 4) << "the end is seen, the bytes still wait";
+  uint8_t got[8];
+  EXPECT_EQ(line_read(line, got, sizeof got), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(got), 4), "busy");
+  EXPECT_EQ(line_bytes_waiting(line), line_broken);
+  EXPECT_EQ(line.failure.kind, LineFailureKind::server_closed);
+}
+
+// A server that turns each connection away is asked again for a while, then named by what it
+// said; one that lets its device go meanwhile (ser2net does some 10 ms after the last client's
+// close) gives the line.
+TEST(TcpLine, AServerThatTurnsTheConnectionAwayIsAskedAgainThenNamedByWhatItSaid) {
   struct Case {
     const char *said;
-    LineFailureKind kind;
+    int turned_away;      // connections turned away before one is served; -1: every one
+    LineFailureKind kind; // none: the line opens
   };
   const Case cases[] = {
-      {"Port already in use\r\n", LineFailureKind::server_busy},
-      {"", LineFailureKind::closed_before_exchange},
+      {"Port already in use\r\n", -1, LineFailureKind::server_busy},
+      {"", -1, LineFailureKind::closed_before_exchange},
+      {"Port already in use\r\n", 1, LineFailureKind::none},
+      {"", 2, LineFailureKind::none},
   };
   for (const Case &c : cases) {
     Listener listener;
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0};
+    int served = -1;
     std::thread accepting([&] {
-      const int server = accept(listener.fd, nullptr, nullptr);
-      if (*c.said != '\0') {
-        send_text(server, c.said);
+      while (!done) {
+        pollfd p{listener.fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) {
+          continue;
+        }
+        const int server = accept(listener.fd, nullptr, nullptr);
+        if (c.turned_away >= 0 && connections++ == c.turned_away) {
+          served = server; // kept open: this one is served
+          continue;
+        }
+        if (*c.said != '\0') {
+          send_text(server, c.said);
+        }
+        close(server);
       }
-      close(server);
     });
-    const Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+    const Line line = open_any_line(listener.name(), line_9600_8n1, 2000);
+    done = true;
     accepting.join();
-    EXPECT_FALSE(line_is_open(line)) << c.said;
-    EXPECT_EQ(line.failure.kind, c.kind) << c.said;
-    EXPECT_EQ(line.failure.server_text, std::string(c.said).substr(0, 19)) << c.said;
+    if (served >= 0) {
+      close(served);
+    }
+    EXPECT_EQ(line_is_open(line), c.kind == LineFailureKind::none) << c.said << c.turned_away;
+    EXPECT_EQ(line.failure.kind, c.kind) << c.said << c.turned_away;
+    if (c.kind != LineFailureKind::none) {
+      EXPECT_EQ(line.failure.server_text, std::string(c.said).substr(0, 19)) << c.said;
+    }
   }
 }
 
