@@ -30,11 +30,18 @@ bool negotiates_telnet(const uint8_t *bytes, int32_t count) {
   return false;
 }
 
-// A raw connection: what the server sends as it accepts (a greeting, an earlier exchange's late
-// reply) arrives within a round trip or two and is dropped; the failure of a connection that
-// breaks meanwhile keeps what the server said.
+// What a server sends as a connection is set up (a greeting, what it read from the device before
+// the purge, an earlier exchange's late reply) arrives within a round trip or two, and then some
+// time of its own: ser2net passes on what it read before the purge some milliseconds after it
+// confirmed the purge. The set-up ends when the line has been quiet this long.
+milliseconds setup_quiet(const Line &line) {
+  return std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(20);
+}
+
+// A raw connection: what the server sends as it accepts is dropped; the failure of a connection
+// that breaks meanwhile keeps what the server said.
 Line set_up_raw(Line line, int32_t timeout_ms) {
-  const auto quiet = std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(20);
+  const auto quiet = setup_quiet(line);
   const auto deadline = deadline_in(timeout_ms);
   std::string said;
   for (;;) {
@@ -94,6 +101,16 @@ Line connect_and_set_up(const NetAddress &address, const LineSettings &settings,
   Line line = address.scheme == NetScheme::rfc2217
                   ? open_rfc2217_line(std::move(stream), settings, timeout_ms)
                   : set_up_raw(std::move(stream), timeout_ms);
+  if (line_is_open(line) && address.scheme == NetScheme::rfc2217) {
+    // The purge is confirmed; what the server still passes on came before it.
+    const auto quiet = static_cast<int32_t>(setup_quiet(line).count());
+    const auto deadline = deadline_in(timeout_ms);
+    for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
+      if (line_wait(line, std::min(left, quiet)) == 0 || !line_drop_waiting(line)) {
+        break;
+      }
+    }
+  }
   return line_is_open(line) ? std::move(line) : failed_line(as_server_meant(line.failure));
 }
 

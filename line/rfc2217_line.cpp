@@ -29,6 +29,7 @@ struct FilterState {
   bool dropping;
   std::string dropped;
   uint8_t noted_line_errors; // the line errors already noted in the trace
+  int32_t received;          // bytes taken from the stream, counted for the set-up's waits
 };
 
 FilterState &state(Line &line) { return *static_cast<FilterState *>(line.state); }
@@ -137,6 +138,7 @@ int32_t pump(Line &line) {
       fail_line(line, s.stream.failure);
     } else {
       s.in_count += n;
+      s.received += n;
     }
   }
   // The data that came before the failure is read first.
@@ -258,14 +260,26 @@ Line refuse_failed(Line &line) {
 
 // Waits, taking in and answering what comes, until done says the set-up has got as far as it
 // waits for or the time is up; false when the connection failed meanwhile.
-bool wait_for_setup(Line &line, int32_t timeout_ms, bool (*done)(const TelnetSession &)) {
+// A server may hold the rest of its answers until the first are acknowledged (ser2net sends its
+// confirmations in two segments, Nagle's algorithm holding the second), and an acknowledgement
+// alone waits for the delayed-acknowledgement timer: 40 ms on Linux, 200 ms on Windows, whose
+// way to shorten it Wine does not offer. With acknowledge set, each batch that leaves the set-up
+// unfinished is answered with a NOP, which carries the acknowledgement at once.
+bool wait_for_setup(Line &line, int32_t timeout_ms, bool (*done)(const TelnetSession &),
+                    bool acknowledge) {
   const auto deadline = deadline_in(timeout_ms);
   if (pump(line) == line_broken) {
     return false;
   }
+  static constexpr uint8_t nop[] = {telnet::iac, telnet::nop};
   for (int32_t left = ms_until(deadline); !done(state(line).telnet) && left > 0;
        left = ms_until(deadline)) {
+    const int32_t received = state(line).received;
     if (!wait_and_pump(line, left)) {
+      return false;
+    }
+    if (acknowledge && state(line).received != received && !done(state(line).telnet) &&
+        !send_all(line, nop, sizeof nop)) {
       return false;
     }
   }
@@ -325,7 +339,7 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   telnet_start(s.telnet, out);
   const LineClock::time_point asked = LineClock::now();
   if (!send_all(line, out.bytes.data(), out.count) ||
-      !wait_for_setup(line, timeout_ms, negotiation_over)) {
+      !wait_for_setup(line, timeout_ms, negotiation_over, false)) {
     return refuse_failed(line);
   }
   // The connect may have ended at a tunnel or relay near by; the answers to the negotiation come
@@ -348,7 +362,7 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   out.count = 0;
   telnet_com_port_setup(s.telnet, settings, out);
   if (!send_all(line, out.bytes.data(), out.count) ||
-      !wait_for_setup(line, timeout_ms, confirmations_over)) {
+      !wait_for_setup(line, timeout_ms, confirmations_over, true)) {
     return refuse_failed(line);
   }
   const ComCheck check = telnet_check_confirmations(s.telnet);

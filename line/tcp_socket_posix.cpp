@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,18 @@ int32_t poll_for(int fd, short events, int32_t timeout_ms) {
     return line_broken;
   }
   return r > 0 ? 1 : 0;
+}
+
+// A server that holds its next segment until the last one is acknowledged (Nagle's algorithm,
+// as ser2net's confirmations come in two) would otherwise wait for the delayed acknowledgement,
+// 40 ms. Linux clears the setting again as it pleases, so it is set after every receive.
+void acknowledge_at_once(int fd) {
+#ifdef TCP_QUICKACK
+  const int on = 1;
+  if (!getenv("NOQA")) setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+  static_cast<void>(fd); // other systems acknowledge as they do
+#endif
 }
 
 } // namespace
@@ -74,6 +87,7 @@ intptr_t tcp_connect_one(const addrinfo &a, LineClock::time_point deadline, int 
   } else {
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    acknowledge_at_once(fd);
     return fd;
   }
   close(fd);
@@ -97,6 +111,7 @@ int32_t tcp_receive(TcpSocket socket, uint8_t *buffer, int32_t count) {
   for (;;) {
     const ssize_t n = recv(fd_of(socket), buffer, static_cast<size_t>(count), 0);
     if (n > 0) {
+      acknowledge_at_once(fd_of(socket));
       return static_cast<int32_t>(n);
     }
     if (n == 0) {

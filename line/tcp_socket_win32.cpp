@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <mstcpip.h>
+
 namespace {
 
 SOCKET socket_of(TcpSocket s) { return static_cast<SOCKET>(s.handle); }
@@ -23,6 +25,17 @@ int32_t select_for(SOCKET s, bool write, int32_t timeout_ms) {
     return line_broken;
   }
   return r > 0 ? 1 : 0;
+}
+
+// A server that holds its next segment until the last one is acknowledged (Nagle's algorithm,
+// as ser2net's confirmations come in two) would otherwise wait for the delayed acknowledgement,
+// 200 ms by default on Windows. Where the system does not take the request (Wine's Winsock
+// refuses it), acknowledgements stay as they are.
+void acknowledge_every_segment(SOCKET s) {
+  DWORD every = 1;
+  DWORD returned = 0;
+  WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &every, sizeof every, nullptr, 0, &returned, nullptr,
+           nullptr);
 }
 
 } // namespace
@@ -81,6 +94,7 @@ intptr_t tcp_connect_one(const addrinfo &a, LineClock::time_point deadline, int 
   } else {
     const BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
+    acknowledge_every_segment(s);
     return static_cast<intptr_t>(s);
   }
   closesocket(s);
