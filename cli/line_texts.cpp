@@ -94,6 +94,8 @@ std::string server_failure_text(const LineFailure &f) {
     return net_address_problem_text(f.address_problem, f.address_part);
   case LineFailureKind::no_such_host:
     return "Rechnername " + f.peer + " nicht gefunden";
+  case LineFailureKind::lookup_timed_out:
+    return "Rechnername " + f.peer + within(f.timeout_ms) + " nicht aufgel\xF6st";
   case LineFailureKind::connection_refused:
     return "Verbindung zu " + f.peer + " abgewiesen (dort wartet kein Server)";
   case LineFailureKind::connect_timed_out:
@@ -163,6 +165,7 @@ std::string line_failure_text(const LineFailure &f) {
   case LineFailureKind::no_network:
   case LineFailureKind::bad_address:
   case LineFailureKind::no_such_host:
+  case LineFailureKind::lookup_timed_out:
   case LineFailureKind::connection_refused:
   case LineFailureKind::connect_timed_out:
   case LineFailureKind::connect_failed:

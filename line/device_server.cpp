@@ -31,11 +31,13 @@ bool negotiates_telnet(const uint8_t *bytes, int32_t count) {
 }
 
 // What a server sends as a connection is set up (a greeting, what it read from the device before
-// the purge, an earlier exchange's late reply) arrives within a round trip or two, and then some
-// time of its own: ser2net passes on what it read before the purge some milliseconds after it
-// confirmed the purge. The set-up ends when the line has been quiet this long.
+// the purge, an earlier exchange's late reply) arrives within a round trip or two and the time
+// the server holds device bytes back: ser2net waits for two characters' time, up to 20 ms
+// (chardelay-max), before it passes on what it read, so bytes read before the purge come after
+// its confirmation. The set-up ends when the line has been quiet this long, with room for a
+// server that is slow to be scheduled.
 milliseconds setup_quiet(const Line &line) {
-  return std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(20);
+  return std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(30);
 }
 
 // A raw connection: what the server sends as it accepts is dropped; the failure of a connection

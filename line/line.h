@@ -24,6 +24,7 @@ enum class LineFailureKind : uint8_t {
   no_network,         // the system starts no network connections
   bad_address,        // address_problem: the name is no network address
   no_such_host,       // peer: the host as named
+  lookup_timed_out,   // peer: the host as named; its lookup did not end within timeout_ms
   connection_refused, // nobody listens there
   connect_timed_out,  // timeout_ms
   connect_failed,     // system_reason

@@ -142,6 +142,8 @@ LineFailureKind kind_of(TcpConnectFailure failure) {
     return LineFailureKind::no_network;
   case TcpConnectFailure::no_such_host:
     return LineFailureKind::no_such_host;
+  case TcpConnectFailure::lookup_timed_out:
+    return LineFailureKind::lookup_timed_out;
   case TcpConnectFailure::refused:
     return LineFailureKind::connection_refused;
   case TcpConnectFailure::timed_out:
@@ -160,7 +162,9 @@ Line open_tcp_line(const NetAddress &address, int32_t timeout_ms) {
   if (c.failure != TcpConnectFailure::none) {
     LineFailure f{};
     f.kind = kind_of(c.failure);
-    f.peer = c.failure == TcpConnectFailure::no_such_host ? address.host : host_and_port(address);
+    const bool name_failed = c.failure == TcpConnectFailure::no_such_host ||
+                             c.failure == TcpConnectFailure::lookup_timed_out;
+    f.peer = name_failed ? address.host : host_and_port(address);
     f.system_code = c.code;
     f.system_reason = c.reason;
     f.timeout_ms = timeout_ms;

@@ -1,5 +1,5 @@
-// A TCP connection to a device server, one realisation for each platform (net_socket_posix.cpp,
-// net_socket_win32.cpp): connecting within a bound, and sending, receiving and waiting without
+// A TCP connection to a device server, one realisation for each platform (tcp_socket_posix.cpp,
+// tcp_socket_win32.cpp): connecting within a bound, and sending, receiving and waiting without
 // ever blocking for longer than asked. The TCP line (tcp_line.cpp) is built on these.
 #pragma once
 
@@ -17,23 +17,25 @@ struct TcpSocket {
 
 enum class TcpConnectFailure : uint8_t {
   none,
-  no_network,   // the system starts no network connections
-  no_such_host, // the name does not resolve
-  refused,      // nobody listens on the port
-  timed_out,    // no connection within the bound
-  other,        // unreachable, no route, a failure of the system
+  no_network,       // the system starts no network connections
+  no_such_host,     // the name does not resolve
+  lookup_timed_out, // the lookup of the name did not end within the bound
+  refused,          // nobody listens on the port
+  timed_out,        // no connection within the bound
+  other,            // unreachable, no route, a failure of the system
 };
 
 struct TcpConnection {
   TcpConnectFailure failure;
   TcpSocket socket;
-  LineClock::duration round_trip; // how long the connect took: one round trip of the network
+  LineClock::duration round_trip; // how long the winning address's connect took: a round trip
   int32_t code;       // for a failure: the system's error (errno, a lookup's, Winsock's)
   std::string reason; // and its words
 };
 
-// Connects to the address's host and port (each address of a name in turn), with Nagle's delay
-// off, so that a frame's parts leave at once; the socket is non-blocking.
+// Connects to the address's host and port, with Nagle's delay off, so that a frame's parts leave
+// at once; the socket is non-blocking. The lookup of the name and the connects share the bound;
+// a name's next address is tried beside one that stays silent.
 TcpConnection tcp_connect(const NetAddress &address, int32_t timeout_ms);
 
 // What tcp_receive gives when the server has closed (or reset) the connection, as against

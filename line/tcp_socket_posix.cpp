@@ -1,13 +1,14 @@
 #include "line/tcp_socket.h"
 #include "line/tcp_socket_system.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,7 @@ int32_t poll_for(int fd, short events, int32_t timeout_ms) {
 void acknowledge_at_once(int fd) {
 #ifdef TCP_QUICKACK
   const int on = 1;
-  if (!getenv("NOQA")) setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 #else
   static_cast<void>(fd); // other systems acknowledge as they do
 #endif
@@ -66,32 +67,118 @@ TcpConnectFailure tcp_failure_of(int code) {
 
 std::string tcp_reason_of(int code) { return std::strerror(code); }
 
-intptr_t tcp_connect_one(const addrinfo &a, LineClock::time_point deadline, int &code) {
+namespace {
+
+struct Bounded {
+  void (*job)(void *context);
+  void *context;
+  int ended; // the write end of a pipe, closed when the job has ended
+};
+
+void *run_bounded(void *start) {
+  const Bounded b = *static_cast<Bounded *>(start);
+  delete static_cast<Bounded *>(start);
+  b.job(b.context);
+  close(b.ended);
+  return nullptr;
+}
+
+} // namespace
+
+bool tcp_run_bounded(void (*job)(void *context), void *context, int32_t timeout_ms) {
+  // The waiting side sees the thread's end as the hang-up of a pipe: each side closes its own
+  // end, so neither outlives the other's descriptor.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    job(context);
+    return true;
+  }
+  pthread_t thread;
+  auto *start = new Bounded{job, context, ends[1]};
+  if (pthread_create(&thread, nullptr, run_bounded, start) != 0) {
+    delete start;
+    close(ends[0]);
+    close(ends[1]);
+    job(context);
+    return true;
+  }
+  pthread_detach(thread);
+  const bool ended = poll_for(ends[0], POLLIN, timeout_ms) == 1;
+  close(ends[0]);
+  return ended;
+}
+
+void tcp_attempt_start(const addrinfo &a, TcpAttempt &attempt) {
   const int fd = socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
   if (fd < 0) {
-    code = errno;
-    return -1;
+    attempt.state = TcpAttemptState::failed;
+    attempt.code = errno;
+    return;
   }
-  if (connect(fd, a.ai_addr, a.ai_addrlen) != 0 && errno != EINPROGRESS) {
-    code = errno;
-    close(fd);
-    return -1;
-  }
-  const int32_t ready = poll_for(fd, POLLOUT, ms_until(deadline));
-  int error = 0;
-  socklen_t size = sizeof error;
-  if (ready != 1) {
-    code = ready == 0 ? ETIMEDOUT : errno;
-  } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-    code = error != 0 ? error : errno;
+  if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) {
+    attempt.state = TcpAttemptState::connected;
+  } else if (errno == EINPROGRESS) {
+    attempt.state = TcpAttemptState::pending;
   } else {
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    acknowledge_at_once(fd);
-    return fd;
+    attempt.state = TcpAttemptState::failed;
+    attempt.code = errno;
+    close(fd);
+    return;
   }
-  close(fd);
-  return -1;
+  attempt.handle = fd;
+}
+
+void tcp_attempts_wait(TcpAttempt *attempts, int32_t count, int32_t timeout_ms) {
+  pollfd polled[tcp_addresses_max];
+  nfds_t n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (attempts[i].state == TcpAttemptState::pending) {
+      polled[n++] = pollfd{fd_of(TcpSocket{attempts[i].handle}), POLLOUT, 0};
+    }
+  }
+  int r;
+  do {
+    r = poll(polled, n, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  const int poll_error = r < 0 ? errno : 0;
+  n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TcpAttempt &a = attempts[i];
+    if (a.state != TcpAttemptState::pending) {
+      continue;
+    }
+    const short events = polled[n++].revents;
+    if (r == 0 || (r > 0 && events == 0)) {
+      continue;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (poll_error != 0 || (events & POLLNVAL) != 0) {
+      error = poll_error != 0 ? poll_error : EBADF;
+    } else if (getsockopt(fd_of(TcpSocket{a.handle}), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+      error = errno;
+    }
+    if (error == 0) {
+      a.state = TcpAttemptState::connected;
+    } else {
+      a.state = TcpAttemptState::failed;
+      a.code = error;
+      tcp_attempt_close(a);
+    }
+  }
+}
+
+void tcp_attempt_won(const TcpAttempt &attempt) {
+  const int on = 1;
+  setsockopt(fd_of(TcpSocket{attempt.handle}), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  acknowledge_at_once(fd_of(TcpSocket{attempt.handle}));
+}
+
+void tcp_attempt_close(TcpAttempt &attempt) {
+  if (attempt.handle >= 0) {
+    close(fd_of(TcpSocket{attempt.handle}));
+    attempt.handle = -1;
+  }
 }
 
 int32_t tcp_send_some(TcpSocket socket, const uint8_t *bytes, int32_t count) {

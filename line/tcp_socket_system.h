@@ -1,8 +1,10 @@
-// What each platform's socket file (net_socket_posix.cpp, net_socket_win32.cpp) gives the
-// portable part of the connection (net_socket.cpp): the few calls whose names, errors or
-// waiting differ between the systems.
+// What each platform's socket file (tcp_socket_posix.cpp, tcp_socket_win32.cpp) gives the
+// portable part of the connection (tcp_socket.cpp): the few calls whose names, errors or
+// waiting differ between the systems. The portable part's own steps are here too, so that the
+// tests can give them addresses and a lookup of their own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -19,9 +21,6 @@ int tcp_lookup_flags();
 // Whether a lookup's result says that the name is unknown, and its words.
 bool tcp_host_unknown(int lookup_result);
 std::string tcp_lookup_reason(int lookup_result);
-// One address within the deadline: the connected, non-blocking socket with Nagle's delay off, or
-// -1 with the system's error in code.
-intptr_t tcp_connect_one(const addrinfo &address, LineClock::time_point deadline, int &code);
 // The system's error for a time-out, what an error means for a connect, and its words.
 int tcp_timed_out_code();
 TcpConnectFailure tcp_failure_of(int code);
@@ -31,3 +30,47 @@ std::string tcp_reason_of(int code);
 int32_t tcp_send_some(TcpSocket socket, const uint8_t *bytes, int32_t count);
 // Waits until the connection takes bytes, at most timeout_ms: 1, 0, or line_broken.
 int32_t tcp_wait_writable(TcpSocket socket, int32_t timeout_ms);
+
+// Runs job(context) on a thread of its own and waits at most timeout_ms for it to end: true
+// when it has ended, false when it still runs and is left to end alone. Where no thread starts,
+// the job runs here.
+bool tcp_run_bounded(void (*job)(void *context), void *context, int32_t timeout_ms);
+
+// One connect to one address, made without blocking.
+enum class TcpAttemptState : uint8_t { idle, pending, connected, failed };
+struct TcpAttempt {
+  TcpAttemptState state;
+  intptr_t handle; // the socket while pending or connected, else -1
+  int code;        // for a failed one: the system's error
+  LineClock::time_point started;
+};
+// Starts the connect: pending, connected at once, or failed (the socket closed again).
+void tcp_attempt_start(const addrinfo &address, TcpAttempt &attempt);
+// Waits at most timeout_ms until one of the pending attempts has connected or failed, and marks
+// each that has; a failed one's socket is closed.
+void tcp_attempts_wait(TcpAttempt *attempts, int32_t count, int32_t timeout_ms);
+// The winner's socket as a connection's: Nagle's delay off, so that a frame's parts leave at once.
+void tcp_attempt_won(const TcpAttempt &attempt);
+// Closes an attempt's socket (the system's sockets stay started).
+void tcp_attempt_close(TcpAttempt &attempt);
+
+// How long an address may stay silent before the next one is tried beside it: several round
+// trips of a slow network, yet short against any bound a user gives; the figure of RFC 8305.
+inline constexpr std::chrono::milliseconds tcp_attempt_delay{250};
+// The addresses of a name that are tried: more than any device server has.
+inline constexpr int32_t tcp_addresses_max = 16;
+
+// The order in which a name's addresses are tried: the lookup's, with the two families taking
+// turns from the first address's, so that a family without a route costs one delay, not one for
+// each of its addresses. Gives the number put into order (at most tcp_addresses_max).
+int32_t tcp_order_addresses(const addrinfo *list, const addrinfo **order);
+// Connects to the first of the addresses that answers, starting one after the other at the
+// delay and at once after a failure, all within the deadline. No lookup; the system's sockets
+// must have been started.
+TcpConnection tcp_connect_to(const addrinfo *list, LineClock::time_point deadline);
+
+// How a name is looked up: getaddrinfo's result, and in list the addresses for freeaddrinfo.
+using TcpLookup = int (*)(const NetAddress &address, int flags, addrinfo **list);
+int tcp_look_up(const NetAddress &address, int flags, addrinfo **list);
+// tcp_connect with the lookup given.
+TcpConnection tcp_connect_by(const NetAddress &address, int32_t timeout_ms, TcpLookup lookup);

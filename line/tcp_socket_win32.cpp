@@ -6,6 +6,8 @@
 
 #include <mstcpip.h>
 
+#include <process.h>
+
 namespace {
 
 SOCKET socket_of(TcpSocket s) { return static_cast<SOCKET>(s.handle); }
@@ -68,37 +70,110 @@ TcpConnectFailure tcp_failure_of(int code) {
 // Winsock has no words of its own for its errors; the front end says the common ones.
 std::string tcp_reason_of(int code) { return "Winsock error " + std::to_string(code); }
 
-intptr_t tcp_connect_one(const addrinfo &a, LineClock::time_point deadline, int &code) {
+namespace {
+
+struct Bounded {
+  void (*job)(void *context);
+  void *context;
+};
+
+unsigned __stdcall run_bounded(void *start) {
+  const Bounded b = *static_cast<Bounded *>(start);
+  delete static_cast<Bounded *>(start);
+  b.job(b.context);
+  return 0;
+}
+
+} // namespace
+
+// The C runtime's threads rather than std::thread, which would bring the POSIX thread emulation
+// into the program; the waiting side waits for the thread's own handle.
+bool tcp_run_bounded(void (*job)(void *context), void *context, int32_t timeout_ms) {
+  auto *start = new Bounded{job, context};
+  const auto thread =
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_bounded, start, 0, nullptr));
+  if (thread == nullptr) {
+    delete start;
+    job(context);
+    return true;
+  }
+  const bool ended = WaitForSingleObject(thread, static_cast<DWORD>(timeout_ms)) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+void tcp_attempt_start(const addrinfo &a, TcpAttempt &attempt) {
   const SOCKET s = socket(a.ai_family, a.ai_socktype, a.ai_protocol);
   if (s == INVALID_SOCKET) {
-    code = WSAGetLastError();
-    return -1;
+    attempt.state = TcpAttemptState::failed;
+    attempt.code = WSAGetLastError();
+    return;
   }
   u_long non_blocking = 1;
-  if (ioctlsocket(s, FIONBIO, &non_blocking) != 0 ||
-      (connect(s, a.ai_addr, static_cast<int>(a.ai_addrlen)) != 0 &&
-       WSAGetLastError() != WSAEWOULDBLOCK)) {
-    code = WSAGetLastError();
-    closesocket(s);
-    return -1;
-  }
-  // A failed connect shows in the exception set, a made one in the write set.
-  const int32_t ready = select_for(s, true, ms_until(deadline));
-  int error = 0;
-  int size = sizeof error;
-  if (ready != 1) {
-    code = ready == 0 ? WSAETIMEDOUT : WSAGetLastError();
-  } else if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) != 0 ||
-             error != 0) {
-    code = error != 0 ? error : WSAGetLastError();
+  if (ioctlsocket(s, FIONBIO, &non_blocking) == 0 &&
+      connect(s, a.ai_addr, static_cast<int>(a.ai_addrlen)) == 0) {
+    attempt.state = TcpAttemptState::connected;
+  } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+    attempt.state = TcpAttemptState::pending;
   } else {
-    const BOOL on = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
-    acknowledge_every_segment(s);
-    return static_cast<intptr_t>(s);
+    attempt.state = TcpAttemptState::failed;
+    attempt.code = WSAGetLastError();
+    closesocket(s);
+    return;
   }
-  closesocket(s);
-  return -1;
+  attempt.handle = static_cast<intptr_t>(s);
+}
+
+void tcp_attempts_wait(TcpAttempt *attempts, int32_t count, int32_t timeout_ms) {
+  // A failed connect shows in the exception set, a made one in the write set.
+  fd_set made;
+  fd_set failed;
+  FD_ZERO(&made);
+  FD_ZERO(&failed);
+  for (int32_t i = 0; i < count; ++i) {
+    if (attempts[i].state == TcpAttemptState::pending) {
+      FD_SET(static_cast<SOCKET>(attempts[i].handle), &made);
+      FD_SET(static_cast<SOCKET>(attempts[i].handle), &failed);
+    }
+  }
+  timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  const int r = select(0, nullptr, &made, &failed, &wait);
+  const int select_error = r == SOCKET_ERROR ? WSAGetLastError() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TcpAttempt &a = attempts[i];
+    const auto s = static_cast<SOCKET>(a.handle);
+    if (a.state != TcpAttemptState::pending ||
+        (r != SOCKET_ERROR && !FD_ISSET(s, &made) && !FD_ISSET(s, &failed))) {
+      continue;
+    }
+    int error = select_error;
+    int size = sizeof error;
+    if (error == 0 &&
+        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) != 0) {
+      error = WSAGetLastError();
+    }
+    if (error == 0 && FD_ISSET(s, &made)) {
+      a.state = TcpAttemptState::connected;
+    } else {
+      a.state = TcpAttemptState::failed;
+      a.code = error != 0 ? error : WSAENOTCONN;
+      tcp_attempt_close(a);
+    }
+  }
+}
+
+void tcp_attempt_won(const TcpAttempt &attempt) {
+  const BOOL on = TRUE;
+  setsockopt(static_cast<SOCKET>(attempt.handle), IPPROTO_TCP, TCP_NODELAY,
+             reinterpret_cast<const char *>(&on), sizeof on);
+  acknowledge_every_segment(static_cast<SOCKET>(attempt.handle));
+}
+
+void tcp_attempt_close(TcpAttempt &attempt) {
+  if (attempt.handle >= 0) {
+    closesocket(static_cast<SOCKET>(attempt.handle));
+    attempt.handle = -1;
+  }
 }
 
 int32_t tcp_send_some(TcpSocket socket, const uint8_t *bytes, int32_t count) {

@@ -71,6 +71,28 @@ TEST(LineTexts, TheServersOwnWordsAreQuoted) {
                                        "innerhalb von 500 ms; ist es ein socket://-Port?");
 }
 
+TEST(LineTexts, AServerNotReachedSaysWhetherItsNameOrItsConnectFailed) {
+  struct Case {
+    LineFailureKind kind;
+    const char *peer;
+    const char *text;
+  };
+  const Case cases[] = {
+      {LineFailureKind::no_such_host, "zaft-gw", "Rechnername zaft-gw nicht gefunden"},
+      {LineFailureKind::lookup_timed_out, "zaft-gw",
+       "Rechnername zaft-gw innerhalb von 3000 ms nicht aufgel\xF6st"},
+      {LineFailureKind::connect_timed_out, "zaft-gw:2000",
+       "keine Verbindung zu zaft-gw:2000 innerhalb von 3000 ms"},
+  };
+  for (const Case &c : cases) {
+    LineFailure f{};
+    f.kind = c.kind;
+    f.peer = c.peer;
+    f.timeout_ms = 3000;
+    EXPECT_EQ(line_failure_text(f), c.text);
+  }
+}
+
 TEST(LineTexts, EveryAddressProblemHasItsReason) {
   using P = NetAddressProblem;
   struct Case {
