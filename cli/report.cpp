@@ -177,10 +177,11 @@ void print_text(const RunReport &r) {
   const bool verify = r.command == "verify";
   const bool find = r.command == "find";
   for (const DeviceReport &d : r.devices) {
-    // A difference is verify's result, and every port's answer is find's; after an upload a
-    // difference is a failure.
-    const bool result =
-        d.exit_code == exit_code::done || find || (verify && d.status == "different");
+    // A difference is verify's result, and every port's answer is find's, but for a port that
+    // could not be used; after an upload a difference is a failure.
+    const bool unusable = d.exit_code == exit_code::port || d.status == "line_failed";
+    const bool result = d.exit_code == exit_code::done || (find && !unusable) ||
+                        (verify && d.status == "different");
     // A read whose set-up goes to standard output leaves nothing else there.
     if (!(result && !r.output_text.empty())) {
       (result ? print_line : print_error_line)(d.message);

@@ -1085,27 +1085,29 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
     std::string faults; // of the other device
     std::vector<std::string> ports;
     int code;
-    std::vector<std::string> lines; // each line's beginning
+    std::vector<std::string> lines;  // each line's beginning: the answers
+    std::vector<std::string> errors; // and the ports that could not be used, on standard error
     std::vector<std::string> statuses;
   } cases[] = {
       {"silent",
        {answering.port, other.port, absent_port},
        0,
        {answering.port + ": ZAFT-1 (" + pruefsumme + " ",
-        other.port + ": keine Antwort vom " + geraet, absent_shown + ": " + not_opened,
-        "1 ZAFT-1 gefunden."},
+        other.port + ": keine Antwort vom " + geraet, "1 ZAFT-1 gefunden."},
+       {absent_shown + ": " + not_opened},
        {"accepted", "no_reply", "port_not_opened"}},
       {"silent",
        {other.port, absent_port},
        2,
-       {other.port + ": keine Antwort vom " + geraet, absent_shown + ": " + not_opened,
-        "kein ZAFT-1 an 2 Schnittstellen."},
+       {other.port + ": keine Antwort vom " + geraet, "kein ZAFT-1 an 2 Schnittstellen."},
+       {absent_shown + ": " + not_opened},
        {"no_reply", "port_not_opened"}},
       {"wrong-checksum",
        {other.port},
        2,
        {other.port + ": etwas anderes antwortete (" + pruefsumme + " stimmt nicht",
         "kein ZAFT-1 an 1 Schnittstelle."},
+       {},
        {"checksum_mismatch"}},
   };
   for (const auto &c : cases) {
@@ -1118,11 +1120,12 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
     const ProcessResult r = cli(args);
     const std::string context = c.faults + ": " + joined(args) + "\n" + shown(r);
     EXPECT_EQ(r.exit_code, c.code) << context;
-    EXPECT_EQ(r.err, "") << context;
-    const std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), c.lines.size()) << context;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i] << "\n" << context;
+    for (const auto &[text, expected] : {std::pair{r.out, c.lines}, std::pair{r.err, c.errors}}) {
+      const std::vector<std::string> lines = lines_of(text);
+      ASSERT_EQ(lines.size(), expected.size()) << context;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i] << "\n" << context;
+      }
     }
     const bool asks_both = c.ports.front() == answering.port;
     EXPECT_EQ(received_since(answering, before[0]), asks_both ? "CD" : "") << context;
