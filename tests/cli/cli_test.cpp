@@ -1761,6 +1761,20 @@ TEST_F(Network, ALateReplyOfAnEarlierRunNeverCounts) {
   }
 }
 
+// Runs back to back, as a rig's loop makes them: ser2net lets its device go some 10 ms after a
+// client's close and turns a new client away until then, which a run asks again for.
+TEST_F(Network, BackToBackRunsAreNeverTurnedAwayByTheirOwnLastOne) {
+  put("set-up.bmu", set_up_file);
+  for (const std::string &port : {server.rfc2217, server.raw}) {
+    for (int run = 0; run < 15; ++run) {
+      const ProcessResult r = run % 3 == 0
+                                  ? cli({"program", "set-up.bmu", "--port", port, "--retries", "0"})
+                                  : cli({"read", "--port", port, "--retries", "0"});
+      ASSERT_EQ(r.exit_code, 0) << port << ", run " << run << "\n" << shown(r);
+    }
+  }
+}
+
 // ser2net turns a second client away while one holds its device.
 TEST_F(Network, ASecondClientIsTurnedAwayAsBusy) {
   put("set-up.bmu", set_up_file);
