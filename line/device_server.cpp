@@ -130,9 +130,11 @@ Line open_device_server_line(const NetAddress &address, const LineSettings &sett
   const auto deadline = deadline_in(timeout_ms);
   const auto stop_asking = deadline_in(busy_asked_for_ms);
   Line line = connect_and_set_up(address, settings, timeout_ms, round_trip_ms);
-  while (!line_is_open(line) && turned_away(line.failure) &&
-         ms_until(stop_asking) > static_cast<int32_t>(asked_again_after.count()) &&
-         ms_until(deadline) > static_cast<int32_t>(asked_again_after.count())) {
+  // Each new try has its pause and as long again at the least, so that a try cut short by the
+  // bound does not replace what the server said with a time-out of its own.
+  const int32_t try_ms = 2 * static_cast<int32_t>(asked_again_after.count());
+  while (!line_is_open(line) && turned_away(line.failure) && ms_until(stop_asking) > try_ms &&
+         ms_until(deadline) > try_ms) {
     line_sleep(static_cast<int32_t>(asked_again_after.count()));
     line = connect_and_set_up(address, settings, ms_until(deadline), round_trip_ms);
   }

@@ -56,14 +56,17 @@ bool line_drop_waiting(Line &line) {
   if (!line_is_open(line)) {
     return false;
   }
+  // What is waiting when asked, no more: a server that sends without end must not hold the
+  // caller, and what comes later comes after the caller's moment anyway.
+  const int32_t waiting = line.ops->bytes_waiting(line);
+  if (waiting == line_broken) {
+    return false;
+  }
   int32_t dropped = 0;
-  for (int32_t waiting = line.ops->bytes_waiting(line); waiting != 0;
-       waiting = line.ops->bytes_waiting(line)) {
+  while (dropped < waiting) {
     std::array<uint8_t, 512> bytes;
-    const int32_t n = waiting < 0
-                          ? waiting
-                          : line.ops->read(line, bytes.data(),
-                                           std::min(waiting, static_cast<int32_t>(bytes.size())));
+    const int32_t n = line.ops->read(
+        line, bytes.data(), std::min(waiting - dropped, static_cast<int32_t>(bytes.size())));
     if (n == line_broken) {
       return false;
     }

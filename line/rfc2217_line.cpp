@@ -263,8 +263,9 @@ Line refuse_failed(Line &line) {
 // A server may hold the rest of its answers until the first are acknowledged (ser2net sends its
 // confirmations in two segments, Nagle's algorithm holding the second), and an acknowledgement
 // alone waits for the delayed-acknowledgement timer: 40 ms on Linux, 200 ms on Windows, whose
-// way to shorten it Wine does not offer. With acknowledge set, each batch that leaves the set-up
-// unfinished is answered with a NOP, which carries the acknowledgement at once.
+// way to shorten it Wine does not offer. With acknowledge set, each batch is answered with a NOP,
+// which carries the acknowledgement at once: the last one too, since the server may hold back
+// what it read from the device for it as well.
 bool wait_for_setup(Line &line, int32_t timeout_ms, bool (*done)(const TelnetSession &),
                     bool acknowledge) {
   const auto deadline = deadline_in(timeout_ms);
@@ -278,8 +279,7 @@ bool wait_for_setup(Line &line, int32_t timeout_ms, bool (*done)(const TelnetSes
     if (!wait_and_pump(line, left)) {
       return false;
     }
-    if (acknowledge && state(line).received != received && !done(state(line).telnet) &&
-        !send_all(line, nop, sizeof nop)) {
+    if (acknowledge && state(line).received != received && !send_all(line, nop, sizeof nop)) {
       return false;
     }
   }

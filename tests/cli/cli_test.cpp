@@ -1702,12 +1702,9 @@ TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
   }
 }
 
-// Ports on a device server: the simulator behind a ser2net (tools/ser2net-run) whose line
-// starts at 19200 baud for the Telnet port, so that only the program's RFC 2217 settings make
-// it right (the fixture's line check shows that they did).
-class Network : public CliTest {
+// Ports on a device server in front of the simulator.
+class DeviceServerTest : public CliTest {
 protected:
-  DeviceServer server = device_server();
   // A set-up whose record holds 0xFF bytes (every negative value), as the device must get it.
   const std::string with_ff = replaced(
       set_up_file,
@@ -1716,6 +1713,14 @@ protected:
     const JsonRun shown_file = json_run({"show", file}, 0);
     return shown_file.json["upload"]["frame"].text;
   }
+};
+
+// The simulator behind a ser2net (tools/ser2net-run) whose line starts at 19200 baud for the
+// Telnet port, so that only the program's RFC 2217 settings make it right (the fixture's line
+// check shows that they did).
+class Network : public DeviceServerTest {
+protected:
+  DeviceServer server = device_server();
 };
 
 TEST_F(Network, ProgramReadVerifyAndFindOverBothKinds) {
@@ -1794,6 +1799,63 @@ TEST_F(Network, ASecondClientIsTurnedAwayAsBusy) {
   EXPECT_EQ(cli({"read", "--port", server.rfc2217}).exit_code, 0) << "free again";
 }
 
+// The same on the raw port, where nothing but the words and the close tell the busy port from a
+// server that closes: several clients in turn, as the words and the close come in varying reads.
+TEST_F(Network, ASecondRawClientIsTurnedAwayAsBusy) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "completion-never");
+  const size_t before = mark(sim);
+  ProcessResult holder{};
+  std::thread first([&] {
+    holder = cli({"program", "set-up.bmu", "--port", server.raw, "--retries", "0"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::vector<JsonRun> turned_away;
+  for (int i = 0; i < 3; ++i) {
+    turned_away.push_back(json_run({"read", "--port", server.raw, "--retries", "0"}, 3));
+  }
+  first.join();
+  set_faults(sim, "none");
+  for (const JsonRun &busy : turned_away) {
+    EXPECT_EQ(busy.json["status"].text, "port_busy") << shown(busy.result);
+    EXPECT_NE(busy.json["message"].text.find("Port already in use"), std::string::npos)
+        << shown(busy.result);
+  }
+  EXPECT_EQ(holder.exit_code, 2) << shown(holder);
+  EXPECT_EQ(received_since(sim, before), set_up_frame) << "the holder's frame alone";
+  EXPECT_EQ(cli({"read", "--port", server.raw}).exit_code, 0) << "free again";
+}
+
+// ser2net's plain Telnet accepter, where a raw port was meant or RFC 2217 was left out: named by
+// either scheme before anything is sent, and refused at once rather than repeated.
+TEST_F(Network, APlainTelnetPortIsNamedAndNothingIsSent) {
+  put("set-up.bmu", set_up_file);
+  const struct {
+    const char *scheme;
+    std::string named;
+  } cases[] = {
+      {"socket://", "der Server spricht Telnet; f\xC3\xBCr ihn ist rfc2217:// zu nehmen"},
+      {"rfc2217://", "der Server lehnt COM-PORT-OPTION ab"},
+  };
+  for (const auto &c : cases) {
+    const std::string port = c.scheme + server.telnet;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"read", "--port", port},
+          std::vector<std::string>{"program", "set-up.bmu", "--port", port}}) {
+      const size_t before = mark(sim);
+      const JsonRun r = json_run(args, 3);
+      const std::string context = joined(args) + "\n" + shown(r.result);
+      EXPECT_EQ(r.json["status"].text, "port_not_opened") << context;
+      EXPECT_NE(r.json["message"].text.find(c.named), std::string::npos) << context;
+      ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
+      EXPECT_EQ(attempts_of(r.json["devices"].items[0]),
+                std::vector<std::string>{args[0] + " port_not_opened"})
+          << context;
+      EXPECT_EQ(received_since(sim, before), "") << context;
+    }
+  }
+}
+
 #ifndef _WIN32
 // The server going away in the middle of an exchange fails the line at once: the upload waits
 // for a completion mark that never comes, and would otherwise wait out its bound.
@@ -1820,6 +1882,108 @@ TEST_F(Network, AServerThatStopsFailsTheLine) {
 }
 #endif
 
+// socat as a one-shot forwarder straight to the device (tests/net/socat-run): it serves one
+// connection, so a program and its read-back must share it.
+using OneShot = DeviceServerTest;
+
+TEST_F(OneShot, ProgramAndItsReadBackShareTheOneConnection) {
+  put("set-up.bmu", set_up_file);
+  const size_t before = mark(sim);
+  const JsonRun p =
+      json_run({"program", "set-up.bmu", "--port", "socket://" + socat_forwarder()}, 0);
+  ASSERT_EQ(p.json["devices"].items.size(), 1u) << shown(p.result);
+  EXPECT_EQ(attempts_of(p.json["devices"].items[0]),
+            (std::vector<std::string>{"program confirmed", "read-back accepted"}))
+      << shown(p.result);
+  EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
+  EXPECT_EQ(line_faults(sim), "") << "socat set the line as the device needs it";
+}
+
+// Through a relay that holds each direction back by 250 ms, as a tunnel to a far server: the
+// connect ends at the relay at once. Over RFC 2217 the negotiation shows the path's round trip;
+// over a raw port nothing does, and the user states it.
+using SlowPath = DeviceServerTest;
+
+TEST_F(SlowPath, Rfc2217TakesTheRoundTripFromTheNegotiation) {
+  put("set-up.bmu", set_up_file);
+  const size_t before = mark(sim);
+  const JsonRun p =
+      json_run({"program", "set-up.bmu", "--port", "rfc2217://" + relay(), "--retries", "0"}, 0);
+  EXPECT_EQ(p.json["status"].text, "confirmed") << shown(p.result);
+  EXPECT_EQ(received_since(sim, before), set_up_frame + "CD") << "once, read back once";
+}
+
+TEST_F(SlowPath, ARawPortTakesTheRoundTripTheUserStates) {
+  put("set-up.bmu", set_up_file);
+  const std::string port = "socket://" + relay();
+  const JsonRun unstated =
+      json_run({"program", "set-up.bmu", "--port", port, "--retries", "0", "--no-verify"}, 2);
+  EXPECT_EQ(unstated.json["status"].text, "no_reply")
+      << "the reply came after the deadline of a near server: " << shown(unstated.result);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the late reply passes
+  const size_t before = mark(sim);
+  const JsonRun stated = json_run(
+      {"program", "set-up.bmu", "--port", port, "--retries", "0", "--net-latency", "600"}, 0);
+  EXPECT_EQ(stated.json["status"].text, "confirmed") << shown(stated.result);
+  EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
+}
+
+// pyserial's own RFC 2217 server side (tests/net/pyserial_server.py), as users run it: it offers
+// ECHO, never answers SET-CONTROL 14, serves one client at a time and starts each at 19200 baud.
+class Pyserial : public DeviceServerTest {
+protected:
+  const std::string server = pyserial_server();
+};
+
+TEST_F(Pyserial, ProgramReadAndVerify) {
+  put("ff.bmu", with_ff);
+  const std::string frame = frame_of("ff.bmu");
+  size_t before = mark(sim);
+  const JsonRun p = json_run({"program", "ff.bmu", "--port", server}, 0);
+  EXPECT_EQ(p.json["status"].text, "confirmed") << shown(p.result);
+  ASSERT_EQ(p.json["devices"].items.size(), 1u) << shown(p.result);
+  EXPECT_EQ(attempts_of(p.json["devices"].items[0]),
+            (std::vector<std::string>{"program confirmed", "read-back accepted"}))
+      << "each at its first attempt: " << shown(p.result);
+  EXPECT_EQ(received_since(sim, before), frame + "CD") << "byte for byte";
+
+  before = mark(sim);
+  const ProcessResult r = cli({"read", "--port", server, "-o", "back.bmu"});
+  EXPECT_EQ(r.exit_code, 0) << shown(r);
+  EXPECT_EQ(received_since(sim, before), "CD");
+  EXPECT_EQ(frame_of("back.bmu"), frame) << "the 0xFF bytes came back as sent";
+
+  before = mark(sim);
+  const ProcessResult v = cli({"verify", "back.bmu", "--port", server});
+  EXPECT_EQ(v.exit_code, 0) << shown(v);
+  EXPECT_EQ(received_since(sim, before), "CD");
+}
+
+// The server takes a second connection in but does not answer it while the first holds the
+// device: the second run is told within its bound and sends nothing; then the server is free.
+TEST_F(Pyserial, ASecondClientIsLeftUnansweredWhileOneHoldsTheDevice) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "completion-never");
+  ProcessResult holder{};
+  std::thread first([&] {
+    holder = cli({"program", "set-up.bmu", "--port", server, "--retries", "0"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const size_t before = mark(sim);
+  const JsonRun second =
+      json_run({"read", "--port", server, "--retries", "0", "--net-timeout", "500"}, 3);
+  const std::string sent_meanwhile = received_since(sim, before);
+  first.join();
+  set_faults(sim, "none");
+  EXPECT_EQ(second.json["status"].text, "port_not_opened") << shown(second.result);
+  EXPECT_NE(second.json["message"].text.find("beantwortet die Telnet-Verhandlung nicht"),
+            std::string::npos)
+      << shown(second.result);
+  EXPECT_EQ(sent_meanwhile, "");
+  EXPECT_EQ(holder.exit_code, 2) << shown(holder);
+  EXPECT_EQ(cli({"read", "--port", server}).exit_code, 0) << "free again";
+}
+
 // Telnet servers that misbehave (tests/net/telnet_peer.py): each is named, within the bound.
 using Peers = CliTest;
 
@@ -1843,6 +2007,9 @@ TEST_F(Peers, EachMisbehaviourIsNamed) {
       // A server that would echo must not be let: no reply, not the frame taken for one.
       {"offer-echo", 2, "no_reply", {"keine Antwort"}},
       {"good", 2, "no_reply", {"keine Antwort"}},
+      // Floods that hold no data: a run cannot be held in them past its bound.
+      {"flood", 2, "no_reply", {"keine Antwort"}},
+      {"flood-before", 3, "port_not_opened", {"kein Telnet"}},
   };
   const char *dir = std::getenv("ZAFT_PEER_DIR");
   ASSERT_NE(dir, nullptr) << "run through tests/net/telnet_peer.py --dir";
@@ -1866,6 +2033,56 @@ TEST_F(Peers, EachMisbehaviourIsNamed) {
   const std::string echo_log = read_bytes(local_path(std::string(dir) + "/offer-echo.log"));
   EXPECT_NE(echo_log.find("client DONT ECHO"), std::string::npos) << echo_log;
   EXPECT_EQ(echo_log.find("client DO ECHO"), std::string::npos) << echo_log;
+}
+
+// A server that never stops sending, from the start or once the exchange has begun, holds an
+// upload no longer than its bounds, each repetition included; the harness kills a run that hangs.
+TEST_F(Peers, AFloodHoldsNoRunThroughItsRepetitions) {
+  const char *dir = std::getenv("ZAFT_PEER_DIR");
+  ASSERT_NE(dir, nullptr) << "run through tests/net/telnet_peer.py --dir";
+  put("set-up.bmu", set_up_file);
+  const struct {
+    const char *mode;
+    int code;
+    const char *status;
+    std::vector<std::string> attempts;
+    const char *flooded; // the peer's note that it flooded
+  } cases[] = {
+      {"flood",
+       2,
+       "no_reply",
+       {"program no_reply", "program no_reply", "program no_reply"},
+       "server IAC NOP without end"},
+      {"flood-before",
+       3,
+       "port_not_opened",
+       {"program port_not_opened"},
+       "server data without end"},
+  };
+  for (const auto &c : cases) {
+    const JsonRun r = json_run(
+        {"program", "set-up.bmu", "--port", telnet_peer(c.mode), "--net-timeout", "500"}, c.code);
+    const std::string context = std::string(c.mode) + "\n" + shown(r.result);
+    EXPECT_EQ(r.json["status"].text, c.status) << context;
+    ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
+    EXPECT_EQ(attempts_of(r.json["devices"].items[0]), c.attempts) << context;
+    const std::string log = read_bytes(local_path(std::string(dir) + "/" + c.mode + ".log"));
+    EXPECT_NE(log.find(c.flooded), std::string::npos) << log;
+  }
+}
+
+// A raw port that sends without end from the start holds no run.
+TEST_F(Peers, AFloodOnARawPortHoldsNoRun) {
+  const std::string port =
+      "socket://" + text_replace(telnet_peer("flood-before"), "rfc2217://", "");
+  const ProcessResult r =
+      cli({"read", "--port", port, "--net-timeout", "500", "--retries", "0", "--json"});
+  // What it ends with depends on where the junk is cut; that it ends, and how, is the point.
+  EXPECT_NE(r.exit_code, -1) << "killed by the harness: " << shown(r);
+  EXPECT_NE(r.exit_code, 0) << shown(r);
+  const std::optional<Json> j = parse_json(r.out);
+  ASSERT_TRUE(j.has_value()) << "ended without its report: " << shown(r);
+  EXPECT_EQ((*j)["exit_code"].number, r.exit_code) << shown(r);
 }
 
 // What a run checks, shows and sends comes from one reading of its pattern file.

@@ -61,8 +61,14 @@ std::string line_faults(const Simulator &sim) { return read_bytes(sim.line_log);
 
 DeviceServer device_server() {
   return DeviceServer{setting("ZAFT_NET_RFC2217"), setting("ZAFT_NET_RAW"),
-                      std::atoi(setting("ZAFT_SER2NET_PID").c_str())};
+                      setting("ZAFT_NET_TELNET"), std::atoi(setting("ZAFT_SER2NET_PID").c_str())};
 }
+
+std::string pyserial_server() { return setting("ZAFT_NET_PYSERIAL"); }
+
+std::string socat_forwarder() { return setting("ZAFT_NET_SOCAT"); }
+
+std::string relay() { return setting("ZAFT_NET_RELAY"); }
 
 std::string telnet_peer(const std::string &mode) {
   return setting("ZAFT_PEER_" + text_replace(text_upper(mode), "-", "_"));

@@ -51,8 +51,16 @@ std::string line_faults(const Simulator &sim);
 struct DeviceServer {
   std::string rfc2217; // rfc2217://127.0.0.1:PORT
   std::string raw;     // socket://127.0.0.1:PORT
+  std::string telnet;  // 127.0.0.1:PORT, a plain Telnet port without RFC 2217: no scheme fits it
   int pid;
 };
 DeviceServer device_server();
+// The port of the RFC 2217 server built on pyserial (tests/net/pyserial_server.py) in front of
+// the test's simulator: rfc2217://127.0.0.1:PORT.
+std::string pyserial_server();
+// The listening sides of tests/net/socat-run (a one-shot forwarder) and tests/net/relay.py (a
+// slow path): 127.0.0.1:PORT, without a scheme, which the test gives.
+std::string socat_forwarder();
+std::string relay();
 // The port of the misbehaving Telnet server that tests/net/telnet_peer.py runs for the mode.
 std::string telnet_peer(const std::string &mode);

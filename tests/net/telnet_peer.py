@@ -26,6 +26,10 @@
 #   busy             sends "Port already in use" and closes, as ser2net does for a second client
 #   not-telnet       sends "hello\r\n" every 100 ms and no Telnet command at all
 #   silent           sends nothing
+#   flood            good until the first data byte (the exchange has begun), then IAC NOP without
+#                    end, as fast as the client takes it: a stream that decodes to no data
+#   flood-before     from the moment it accepts, data bytes without end (never an IAC) as fast as
+#                    the client takes them; never negotiates
 import os
 import select
 import signal
@@ -35,7 +39,7 @@ import sys
 import threading
 import time
 
-IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
+IAC, SB, SE, WILL, WONT, DO, DONT, NOP = 255, 250, 240, 251, 252, 253, 254, 241
 BINARY, ECHO, SGA, COM_PORT = 0, 1, 3, 44
 SET_BAUDRATE = 1
 SERVER_OFFSET = 100  # a server's answer to COM port command c is c + 100
@@ -44,9 +48,10 @@ VERBS = {WILL: "WILL", WONT: "WONT", DO: "DO", DONT: "DONT"}
 OPTIONS = {BINARY: "BINARY", ECHO: "ECHO", SGA: "SGA", COM_PORT: "COM-PORT-OPTION"}
 
 MODES = ["good", "never-confirm", "refuse-com-port", "refuse-binary", "offer-echo", "wrong-baud",
-         "endless-sb", "endless-sb-later", "line-error", "close-at-once", "busy", "not-telnet", "silent"]
+         "endless-sb", "endless-sb-later", "line-error", "close-at-once", "busy", "not-telnet", "silent",
+         "flood", "flood-before"]
 # Modes that answer nothing at all, whatever the client sends.
-MUTE = {"not-telnet", "silent"}
+MUTE = {"not-telnet", "silent", "flood-before"}
 
 # What the client may switch on: its own options (it sends WILL) and ours (it sends DO).
 AGREE_WILL = {BINARY, SGA, COM_PORT}
@@ -54,6 +59,15 @@ AGREE_DO = {BINARY, SGA}
 REFUSED = {
     "refuse-com-port": ({COM_PORT}, set()),
     "refuse-binary": ({BINARY}, {BINARY}),
+}
+
+# What a streaming mode sends without end, in the blocks it sends it in: never an IAC inside a
+# subnegotiation, so that it never ends; the floods in blocks as large as a send takes at once.
+FILLERS = {
+    "endless-sb": bytes(range(IAC)) * 16,
+    "endless-sb-later": bytes(range(IAC)) * 16,
+    "flood": bytes([IAC, NOP]) * 32768,
+    "flood-before": bytes(range(IAC)) * 256,
 }
 
 files_lock = threading.Lock()
@@ -76,7 +90,7 @@ def new_connection(mode, number, out_dir):
         "will": AGREE_WILL - refuse_will, "do": AGREE_DO - refuse_do,
         "them": set(), "us": set(),  # options switched on, the client's and ours
         "offered": set(),            # our WILLs still unanswered
-        "out": bytearray(), "streaming": False, "reported": False,
+        "out": bytearray(), "streaming": mode == "flood-before", "reported": False,
     }
 
 
@@ -153,6 +167,9 @@ def data_byte(c, byte):
         note(c, "server SB COM-PORT-OPTION after the first data byte, never ended")
         c["out"] += bytes([IAC, SB, COM_PORT])
         c["streaming"] = True
+    if c["mode"] == "flood" and not c["streaming"]:
+        note(c, "server IAC NOP without end from the first data byte")
+        c["streaming"] = True
     if ECHO in c["us"]:  # only offer-echo ever switches ECHO on, and only if the client agreed
         c["out"] += escape(bytes([byte]))
 
@@ -220,7 +237,9 @@ def serve(conn, mode, number, out_dir):
             send_verb(c, WILL, ECHO)
             c["offered"].add(ECHO)
         conn.setblocking(False)
-        filler = bytes(range(IAC)) * 16  # never an IAC, so the subnegotiation never ends
+        filler = FILLERS.get(mode, b"")
+        if c["streaming"]:
+            note(c, "server data without end from the start")
         next_hello = time.monotonic()
         while True:
             writing = [conn] if c["out"] or c["streaming"] else []
