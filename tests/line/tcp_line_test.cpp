@@ -44,6 +44,14 @@ void send_text(int fd, const std::string &text) {
   ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
 }
 
+// A raw line to the listener, and in server the connection it accepted.
+Line open_accepted(Listener &listener, int &server) {
+  std::thread accepting([&] { server = accept(listener.fd, nullptr, nullptr); });
+  Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+  accepting.join();
+  return line;
+}
+
 std::string read_all(Line &line) {
   std::string got;
   uint8_t buffer[64];
@@ -87,9 +95,7 @@ TEST(TcpLine, BytesPassUnchangedAndWhatCameBeforeTheExchangeIsDropped) {
 TEST(TcpLine, TheBytesBeforeTheEndAreReadThenTheEndIsReported) {
   Listener listener;
   int server = -1;
-  std::thread accepting([&] { server = accept(listener.fd, nullptr, nullptr); });
-  Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
-  accepting.join();
+  Line line = open_accepted(listener, server);
   ASSERT_TRUE(line_is_open(line));
   const uint8_t request = 0xCD;
   ASSERT_EQ(line_write(line, &request, 1), 1);
@@ -106,9 +112,7 @@ TEST(TcpLine, TheBytesBeforeTheEndAreReadThenTheEndIsReported) {
 TEST(TcpLine, BytesTakenInBeforeTheEndWasSeenAreReadFirst) {
   Listener listener;
   int server = -1;
-  std::thread accepting([&] { server = accept(listener.fd, nullptr, nullptr); });
-  Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
-  accepting.join();
+  Line line = open_accepted(listener, server);
   ASSERT_TRUE(line_is_open(line));
   send_text(server, "busy");
   ASSERT_EQ(line_wait(line, 1000), 4) << "taken in";

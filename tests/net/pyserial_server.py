@@ -19,14 +19,14 @@
 import errno
 import logging
 import os
-import signal
 import socket
-import subprocess
 import sys
 import threading
 
 import serial
 import serial.rfc2217
+
+from command_beside import run_command_beside
 
 START_BAUDRATE = 19200
 SERIAL_POLL_S = 0.05  # how long the copier waits on the device before it looks whether to stop
@@ -174,13 +174,9 @@ def main(argv):
     env = dict(os.environ)
     env["ZAFT_NET_PYSERIAL"] = "rfc2217://127.0.0.1:%d" % server.getsockname()[1]
     env["ZAFT_NET_PYSERIAL_PID"] = str(os.getpid())
-    child = subprocess.Popen(command, env=env)
-    # An interrupt or a stop ends the command first; its status is then returned as usual.
-    for sig in (signal.SIGINT, signal.SIGTERM):
-        signal.signal(sig, lambda number, _: child.send_signal(number))
-    status = child.wait()
+    status = run_command_beside(command, env)
     server.close()
-    return status if status >= 0 else 128 - status
+    return status
 
 
 if __name__ == "__main__":

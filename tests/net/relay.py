@@ -20,12 +20,12 @@
 # DIR/relay.log gets a line for each connection: when it came, when each direction ended and why.
 import collections
 import os
-import signal
 import socket
-import subprocess
 import sys
 import threading
 import time
+
+from command_beside import run_command_beside
 
 files_lock = threading.Lock()
 
@@ -198,13 +198,9 @@ def main(argv):
     env = dict(os.environ)
     env["ZAFT_NET_RELAY"] = "127.0.0.1:%d" % server.getsockname()[1]
     env["ZAFT_NET_RELAY_PID"] = str(os.getpid())
-    child = subprocess.Popen(command, env=env)
-    # An interrupt or a stop ends the command first; its status is then returned as usual.
-    for sig in (signal.SIGINT, signal.SIGTERM):
-        signal.signal(sig, lambda number, _: child.send_signal(number))
-    status = child.wait()
+    status = run_command_beside(command, env)
     server.close()
-    return status if status >= 0 else 128 - status
+    return status
 
 
 if __name__ == "__main__":

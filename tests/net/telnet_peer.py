@@ -32,12 +32,12 @@
 #                    the client takes them; never negotiates
 import os
 import select
-import signal
 import socket
-import subprocess
 import sys
 import threading
 import time
+
+from command_beside import run_command_beside
 
 IAC, SB, SE, WILL, WONT, DO, DONT, NOP = 255, 250, 240, 251, 252, 253, 254, 241
 BINARY, ECHO, SGA, COM_PORT = 0, 1, 3, 44
@@ -306,14 +306,10 @@ def main(argv):
         env[name] = "rfc2217://127.0.0.1:%d" % server.getsockname()[1]
         threading.Thread(target=listen, args=(server, mode, out_dir), daemon=True).start()
 
-    child = subprocess.Popen(command, env=env)
-    # An interrupt or a stop ends the command first; its status is then returned as usual.
-    for sig in (signal.SIGINT, signal.SIGTERM):
-        signal.signal(sig, lambda number, _: child.send_signal(number))
-    status = child.wait()
+    status = run_command_beside(command, env)
     for server in servers:
         server.close()
-    return status if status >= 0 else 128 - status
+    return status
 
 
 if __name__ == "__main__":
