@@ -420,8 +420,9 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
   } else {
     set_run(r, exit_code::no_answer, "not_found",
             ports.empty() ? "keine serielle Schnittstelle gefunden."
-                          : "kein ZAFT-1 an " + std::to_string(ports.size()) +
-                                (ports.size() == 1 ? " Schnittstelle." : " Schnittstellen."));
+            : ports.size() == 1
+                ? std::string("kein ZAFT-1 an der Schnittstelle.")
+                : "kein ZAFT-1 an den " + std::to_string(ports.size()) + " Schnittstellen.");
   }
 }
 

@@ -89,7 +89,7 @@ std::string port_failure_reason(int32_t code, const std::string &system_reason) 
     return "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe dialout?)";
   case EBUSY:
   case EWOULDBLOCK:
-    return "von einem anderen Programm belegt";
+    return ""; // the busy port's own sentence says it all
   case ENOTTY:
     return "keine serielle Schnittstelle";
   case EIO:

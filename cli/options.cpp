@@ -333,6 +333,11 @@ bool check_for_command(const Options &o, const std::vector<const OptionEntry *> 
     }
     return false;
   }
+  if (o.json && o.output_given && o.output == "-") {
+    error = "--json und -o - schreiben beide auf die Standardausgabe; die Bitmuster stehen mit "
+            "--json schon im Ergebnis (fields)";
+    return false;
+  }
   if (o.command == Command::help && o.files.size() > 1) {
     error = "help nennt h\xF6"
             "chstens einen Befehl";

@@ -269,10 +269,12 @@ std::string outcome_text(const TransferOutcome &o) {
            "ffnen: " +
            line_failure_text(o.failure);
     break;
-  case TransferStatus::port_busy:
-    text = "Schnittstelle belegt, ein anderes Programm h\xE4lt sie (" +
-           line_failure_text(o.failure) + ").";
-    break;
+  case TransferStatus::port_busy: {
+    // A local port's reason is the sentence itself; a device server's says what it answered.
+    const std::string why = line_failure_text(o.failure);
+    text = "Schnittstelle belegt, ein anderes Programm h\xE4lt sie" +
+           (why.empty() ? std::string() : " (" + why + ")") + ".";
+  } break;
   case TransferStatus::line_failed: {
     const std::string why = line_failure_text(o.failure);
     text = "Leitung ausgefallen: " +

@@ -902,6 +902,10 @@ TEST_F(Faults, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
     EXPECT_EQ(p.exit_code, 3) << shown(p);
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err.rfind(sim.port + ": Schnittstelle belegt", 0), 0u) << shown(p);
+#ifndef _WIN32
+    EXPECT_EQ(p.err, sim.port + ": Schnittstelle belegt, ein anderes Programm h\xE4lt sie.\n")
+        << "said once: " << shown(p);
+#endif
     const JsonRun r = json_run({"read", "--port", sim.port}, 3);
     EXPECT_EQ(r.json["status"].text, "port_busy") << shown(r.result);
     ASSERT_EQ(r.json["devices"].items.size(), 1u);
@@ -1099,14 +1103,14 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
       {"silent",
        {other.port, absent_port},
        2,
-       {other.port + ": keine Antwort vom " + geraet, "kein ZAFT-1 an 2 Schnittstellen."},
+       {other.port + ": keine Antwort vom " + geraet, "kein ZAFT-1 an den 2 Schnittstellen."},
        {absent_shown + ": " + not_opened},
        {"no_reply", "port_not_opened"}},
       {"wrong-checksum",
        {other.port},
        2,
        {other.port + ": etwas anderes antwortete (" + pruefsumme + " stimmt nicht",
-        "kein ZAFT-1 an 1 Schnittstelle."},
+        "kein ZAFT-1 an der Schnittstelle."},
        {},
        {"checksum_mismatch"}},
   };
@@ -1485,6 +1489,11 @@ TEST_F(Streams, AFailureGoesToStandardErrorAndIntoTheOneJsonObject) {
     EXPECT_EQ(j.json["status"].text, c.status) << context;
   }
   EXPECT_FALSE(file_exists(path("r.bmu")));
+  // With --json the result goes to standard output, where -o - would put the set-up as well.
+  const size_t before = mark(sim);
+  const JsonRun both = json_run({"read", "--port", p, "-o", "-"}, 64);
+  EXPECT_EQ(both.json["status"].text, "usage_error") << shown(both.result);
+  EXPECT_EQ(received_since(sim, before), "") << "the device was not asked";
 }
 
 using Offline = CliTest;
