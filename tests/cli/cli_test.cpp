@@ -903,7 +903,7 @@ TEST_F(Faults, APortThatAnotherProgramHoldsIsBusyAndNothingIsSent) {
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err.rfind(sim.port + ": Schnittstelle belegt", 0), 0u) << shown(p);
 #ifndef _WIN32
-    EXPECT_EQ(p.err, sim.port + ": Schnittstelle belegt, ein anderes Programm h\xE4lt sie.\n")
+    EXPECT_EQ(p.err, sim.port + ": Schnittstelle belegt, ein anderes Programm h\xC3\xA4lt sie.\n")
         << "said once: " << shown(p);
 #endif
     const JsonRun r = json_run({"read", "--port", sim.port}, 3);
