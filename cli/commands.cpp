@@ -415,8 +415,15 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
       &context);
   const size_t found = static_cast<size_t>(std::count_if(
       r.devices.begin(), r.devices.end(), [](const DeviceReport &d) { return d.has_fields; }));
+  const bool none_usable =
+      !ports.empty() && std::all_of(r.devices.begin(), r.devices.end(), [](const DeviceReport &d) {
+        return d.exit_code == exit_code::port;
+      });
   if (found > 0) {
     set_run(r, exit_code::done, "found", std::to_string(found) + " ZAFT-1 gefunden.");
+  } else if (none_usable) {
+    // Not one port could be asked (no permission, say): a failure to open, as for read.
+    sum_up_devices(r);
   } else {
     set_run(r, exit_code::no_answer, "not_found",
             ports.empty() ? "keine serielle Schnittstelle gefunden."

@@ -74,7 +74,9 @@ constexpr CommandEntry commands[] = {
      "Sendet an jede Schnittstelle, die ports nennt, oder an die angegebenen, gleichzeitig nur\n"
      "die Anfrage zum Auslesen und nennt, was zur\xFC"
      "ckkam. Exit-Code 0, wenn mindestens ein\n"
-     "ZAFT-1 antwortete, sonst 2.",
+     "ZAFT-1 antwortete, 3, wenn sich keine der Schnittstellen \xF6"
+     "ffnen lie\xDF (etwa ohne\n"
+     "Berechtigung), sonst 2.",
      "zaft1-cli find\n"
      "    welche Schnittstelle hat ein Ger\xE4t?\n"
      "zaft1-cli find --port rfc2217://labor-server:2001 --port rfc2217://labor-server:2002\n"
@@ -117,7 +119,8 @@ struct OptionEntry {
 constexpr OptionEntry options[] = {
     {Name::port, "--port", "-p", "P",
      "COM1, COM2, ... oder der Pfad eines Ger\xE4ts (Linux: COMn ist /dev/ttyS(n-1)); ohne\n"
-     "--port die Schnittstelle aus zaft1.ini neben dem Programm, sonst COM1.\n"
+     "--port die Schnittstelle aus zaft1.ini neben dem Programm, sonst COM1; find fragt\n"
+     "ohne --port jede, die ports nennt.\n"
      "An einem Ger\xE4teserver: rfc2217://RECHNER:PORT (Telnet mit RFC 2217; das Programm\n"
      "stellt die Leitung auf 9600 8N1 ohne Flusskontrolle und pr\xFC"
      "ft die Best\xE4tigungen) oder\n"

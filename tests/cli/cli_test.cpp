@@ -1106,6 +1106,7 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
        {other.port + ": keine Antwort vom " + geraet, "kein ZAFT-1 an den 2 Schnittstellen."},
        {absent_shown + ": " + not_opened},
        {"no_reply", "port_not_opened"}},
+      {"silent", {absent_port}, 3, {}, {absent_shown + ": " + not_opened}, {"port_not_opened"}},
       {"wrong-checksum",
        {other.port},
        2,
@@ -1131,12 +1132,18 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i] << "\n" << context;
       }
     }
-    const bool asks_both = c.ports.front() == answering.port;
-    EXPECT_EQ(received_since(answering, before[0]), asks_both ? "CD" : "") << context;
-    EXPECT_EQ(received_since(other, before[1]), "CD") << "once, not repeated\n" << context;
+    const auto asks = [&](const Simulator &s) {
+      return std::find(c.ports.begin(), c.ports.end(), s.port) != c.ports.end() ? "CD" : "";
+    };
+    EXPECT_EQ(received_since(answering, before[0]), asks(answering)) << context;
+    EXPECT_EQ(received_since(other, before[1]), asks(other)) << "once, not repeated\n" << context;
 
     const JsonRun j = json_run(args, c.code);
-    EXPECT_EQ(j.json["status"].text, c.code == 0 ? "found" : "not_found") << context;
+    // No port that could be opened is a failure to open, as for read.
+    EXPECT_EQ(j.json["status"].text, c.code == 0   ? "found"
+                                     : c.code == 3 ? "port_not_opened"
+                                                   : "not_found")
+        << context;
     std::vector<std::string> statuses;
     for (const Json &d : j.json["devices"].items) {
       statuses.push_back(d["status"].text);
