@@ -5,15 +5,16 @@
 #include <sys/stat.h>
 
 // "COMn" in any letter case names the n-th serial port, /dev/ttyS(n-1); a name with a "/" is a
-// path; anything else names no port.
+// path; any other name is a path in the current folder (a link made there, ttyUSB0 typed
+// there), written so that a message shows where it was looked for.
 std::string port_device_path(const std::string &port) {
-  if (port.find('/') != std::string::npos) {
+  if (port.empty() || port.find('/') != std::string::npos) {
     return port;
   }
   const std::string upper = text_upper(port);
   if (upper.size() < 4 || upper.size() > 7 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0' ||
       upper.find_first_not_of("0123456789", 3) != std::string::npos) {
-    return std::string();
+    return "./" + port;
   }
   return "/dev/ttyS" + std::to_string(std::stoi(upper.substr(3)) - 1);
 }

@@ -815,6 +815,8 @@ TEST_F(Faults, APortThatCannotBeOpened) {
       {absent_port, absent_shown, "kein solches " + geraet},
       {path("no-such-folder/tty"), path("no-such-folder/tty"), "kein solches " + geraet},
       {path("set-up.bmu"), path("set-up.bmu"), "keine serielle Schnittstelle"}, // not a terminal
+      // A name without a slash that is no COMn is looked for in the current folder.
+      {"ttyUSB0", "ttyUSB0 (./ttyUSB0)", "kein solches " + geraet},
 #endif
   };
   for (const auto &p : ports) {
@@ -837,6 +839,12 @@ TEST_F(Faults, APortThatCannotBeOpened) {
     }
   }
   EXPECT_EQ(read_bytes(path("set-up.bmu")), set_up_file);
+#ifndef _WIN32
+  // A name in the current folder that is there: a link to the device.
+  std::filesystem::create_symlink(sim.port, path("zaft1"));
+  const ProcessResult linked = cli({"read", "--port", "zaft1"});
+  EXPECT_EQ(linked.exit_code, 0) << shown(linked);
+#endif
 }
 
 // A reply that came after the program had stopped listening waits on the line; the next run
