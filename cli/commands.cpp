@@ -12,8 +12,10 @@
 #include "device/frames.h"
 #include "files/pattern_file.h"
 #include "files/pattern_snapshot.h"
+#include "files/profile.h"
 #include "files/settings.h"
 #include "line/device_server.h"
+#include "line/port_name.h"
 
 namespace {
 
@@ -207,10 +209,44 @@ void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, con
   }
 }
 
+// Whether a stored port is one that --port takes: COMn of any number, a device's path, a port
+// on a device server that is written rightly.
+bool takes_stored_port(const std::string &port) {
+  const std::string upper = text_upper(port);
+  const bool com = upper.size() > 3 && upper.compare(0, 3, "COM") == 0 && upper[3] != '0' &&
+                   upper.find_first_not_of("0123456789", 3) == std::string::npos;
+  if (looks_like_net_port(port)) {
+    return parse_net_port(port).address.has_value();
+  }
+  return com || port.find_first_of("/\\") != std::string::npos;
+}
+
 // The port of a command that talks to one device: the one given, else the one stored in
-// zaft1.ini beside the program.
-std::string port_of(const Options &o) {
-  return o.ports.empty() ? read_settings(settings_path()).port : o.ports.front();
+// zaft1.ini beside the program, else COM1. A stored port is taken as written (COMn in capitals,
+// as the window shows it) when --port would take it; anything else stops the run as a usage
+// error naming the file, the key and the value: on a rig another port may be another device.
+bool port_of(const Options &o, RunReport &r, std::string &port) {
+  if (!o.ports.empty()) {
+    port = o.ports.front();
+    return true;
+  }
+  const std::string path = settings_path();
+  const std::string stored = read_profile_string("Kommunikation", "COM", path);
+  if (stored.empty()) {
+    port = port_names[0];
+    return true;
+  }
+  if (!takes_stored_port(stored)) {
+    set_run(r, exit_code::usage, "usage_error",
+            shown(path) + ": [Kommunikation] COM=" + shown(stored) +
+                ": keine Schnittstelle, die zaft1-cli nimmt (COMn, der Pfad eines Ger\xE4ts, "
+                "rfc2217://RECHNER:PORT oder socket://RECHNER:PORT); nichts wurde gesendet.");
+    return false;
+  }
+  port = looks_like_net_port(stored) || stored.find_first_of("/\\") != std::string::npos
+             ? stored
+             : text_upper(stored);
+  return true;
 }
 
 // The run's status and exit code from its devices: the worst of them.
@@ -243,7 +279,11 @@ void command_program(RunContext run, const Options &o, RunReport &r) {
   if (!prepare_upload(o, r, u, "; nichts wurde gesendet.")) {
     return;
   }
-  const std::vector<std::string> ports = o.ports.empty() ? std::vector{port_of(o)} : o.ports;
+  std::string stored;
+  if (o.ports.empty() && !port_of(o, r, stored)) {
+    return;
+  }
+  const std::vector<std::string> ports = o.ports.empty() ? std::vector{stored} : o.ports;
   add_devices(run, r, ports);
   // One device a thread, each with its own form and buffers: the run takes about as long as one.
   struct Context {
@@ -281,9 +321,13 @@ void command_read(const RunContext &run, const Options &o, RunReport &r) {
       return;
     }
   }
+  std::string port;
+  if (!port_of(o, r, port)) {
+    return;
+  }
   r.devices.resize(1);
   DeviceReport &d = r.devices.front();
-  d.port = port_of(o);
+  d.port = port;
   Line line;
   read_device(run, line, d, "read", o.retries);
   if (d.has_fields) {
@@ -308,9 +352,13 @@ void command_verify(const RunContext &run, const Options &o, RunReport &r) {
   if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.")) {
     return;
   }
+  std::string port;
+  if (!port_of(o, r, port)) {
+    return;
+  }
   r.devices.resize(1);
   DeviceReport &d = r.devices.front();
-  d.port = port_of(o);
+  d.port = port;
   Line line;
   read_device(run, line, d, "read", o.retries);
   if (!d.has_fields) {

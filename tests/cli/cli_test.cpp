@@ -701,21 +701,39 @@ TEST_F(Exchange, EachExchangeCountsItsOwnAttempts) {
 }
 
 TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
-  // A copy of the program in a folder of its own, its zaft1.ini naming a port with no device.
+  // A copy of the program in a folder of its own, beside its own zaft1.ini.
   const std::filesystem::path app = folder.path / "app";
   std::filesystem::create_directory(app);
   const std::filesystem::path copy = app / std::filesystem::path(cli_program()).filename();
   std::filesystem::copy_file(cli_program(), copy);
   std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-  ASSERT_TRUE(write_bytes((app / "zaft1.ini").string(), "[Kommunikation]\r\nCOM=com3\r\n"));
   put("set-up.bmu", set_up_file);
-
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"read"}, std::vector<std::string>{"program", "set-up.bmu"}}) {
-    const ProcessResult r = run_process(copy.string(), args, folder.path.string());
-    EXPECT_EQ(r.exit_code, 3) << shown(r);
-    EXPECT_EQ(r.err.rfind("COM3", 0), 0u) << r.err;
-    EXPECT_EQ(r.out, "") << joined(args);
+  const struct {
+    std::string stored;
+    int code;
+    std::string err; // what standard error says
+  } cases[] = {
+      {"com3", 3, "COM3"},   // one of the window's four, with no device
+      {"COM42", 3, "COM42"}, // any number, not COM1 in its place
+      {sim.port, 0, ""},     // a device's path: the simulator
+      {"Drucker", 64, "zaft1.ini: [Kommunikation] COM=Drucker: keine Schnittstelle"},
+      {"rfc2217://[::1", 64, "zaft1.ini: [Kommunikation] COM=rfc2217://[::1: keine"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(
+        write_bytes((app / "zaft1.ini").string(), "[Kommunikation]\r\nCOM=" + c.stored + "\r\n"));
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"read"}, std::vector<std::string>{"program", "set-up.bmu"}}) {
+      const size_t before = mark(sim);
+      const ProcessResult r = run_process(copy.string(), args, folder.path.string());
+      const std::string context = c.stored + ": " + joined(args) + "\n" + shown(r);
+      EXPECT_EQ(r.exit_code, c.code) << context;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << context;
+      if (c.code != 0) {
+        EXPECT_EQ(r.out, "") << context;
+        EXPECT_EQ(received_since(sim, before), "") << "nothing sent\n" << context;
+      }
+    }
   }
 
   // --port wins over the file.
