@@ -207,6 +207,15 @@ void print_text(const RunReport &r) {
   }
 }
 
+// Milliseconds with one decimal, right-aligned in ten places. Written out by hand: the printf
+// family would bring mingw-w64's whole formatter with it, floating point and all, into
+// zaft1-cli.exe.
+std::string trace_time(double milliseconds) {
+  const int64_t tenths = milliseconds > 0 ? static_cast<int64_t>(milliseconds * 10 + 0.5) : 0;
+  const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  return std::string(text.size() < 10 ? 10 - text.size() : 0, ' ') + text;
+}
+
 } // namespace
 
 RunReport new_report(const std::string &command) {
@@ -360,12 +369,10 @@ void print_trace(const LineTrace &log, const std::string &port, bool name_port,
   std::string lines = "# " + shown(port) + ": " + exchange + ", Versuch " + std::to_string(attempt);
   for (int32_t i = 0; i < log.entry_count; ++i) {
     const LineTraceEntry &e = log.entries[static_cast<size_t>(i)];
-    char time[32];
-    std::snprintf(time, sizeof time, "%10.1f ms %s ", e.milliseconds,
-                  e.direction == TraceDirection::written ? ">>"
-                  : e.direction == TraceDirection::read  ? "<<"
-                                                         : "--");
-    const std::string head = port_head + time;
+    const char *direction = e.direction == TraceDirection::written ? ">>"
+                            : e.direction == TraceDirection::read  ? "<<"
+                                                                   : "--";
+    const std::string head = port_head + trace_time(e.milliseconds) + " ms " + direction + " ";
     for (int32_t at = 0; at < e.count; at += 32) {
       const int32_t n = e.count - at < 32 ? e.count - at : 32;
       lines += "\n" + (at == 0 ? head : std::string(head.size(), ' ')) +

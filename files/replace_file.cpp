@@ -12,11 +12,14 @@ intptr_t create_temporary(const std::string &target, std::string &temporary) {
       slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   static uint32_t counter = 0;
   for (int32_t attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
     ++counter;
-    std::snprintf(name, sizeof name, "~%08x.tmp",
-                  static_cast<unsigned>(replace_platform::name_seed() * 2654435761u + counter));
-    temporary = folder + name;
+    // "~" and eight hex digits; by hand, as printf would bring the whole formatter along.
+    const uint32_t value = replace_platform::name_seed() * 2654435761u + counter;
+    std::string name = "~";
+    for (int32_t shift = 28; shift >= 0; shift -= 4) {
+      name += "0123456789abcdef"[(value >> shift) & 0xFu];
+    }
+    temporary = folder + name + ".tmp";
     bool taken = false;
     const intptr_t handle = replace_platform::create_new(temporary, taken);
     if (handle != -1) {
