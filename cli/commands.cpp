@@ -304,13 +304,15 @@ void command_program(RunContext run, const Options &o, RunReport &r) {
 
 void command_read(const RunContext &run, const Options &o, RunReport &r) {
   const bool to_stdout = !o.output_given || o.output == "-";
+  // A device or a pipe (-o /dev/null) is written as named, not given ".bmu".
+  const bool to_stream = !to_stdout && names_stream(o.output);
   std::string path;
   // A file that cannot be made is known before anything is sent.
   if (!to_stdout) {
-    path = full_path(ensure_pattern_extension(o.output));
+    path = to_stream ? o.output : full_path(ensure_pattern_extension(o.output));
     r.has_file = true;
     r.file = path;
-    if (!pattern_file_can_be_written(path)) {
+    if (!to_stream && !pattern_file_can_be_written(path)) {
       // A folder, a device or a pipe in the way is named as such; otherwise the folder refuses.
       const PatternFileState state = inspect_pattern_file(path);
       const std::string reason = state == PatternFileState::not_a_regular_file
@@ -335,13 +337,15 @@ void command_read(const RunContext &run, const Options &o, RunReport &r) {
     const ParameterForm form = memory_form(copy);
     if (to_stdout) {
       r.output_text = pattern_file_text(form);
-    } else if (write_pattern_file(form, path)) {
+    } else if (to_stream ? write_pattern_stream(form, path) : write_pattern_file(form, path)) {
       d.message = shown_port(d.port) + ": Bitmuster wurden vom Ger\xE4t geladen und in " +
                   shown(path) + " gespeichert.";
     } else {
       d.exit_code = exit_code::file;
       d.status = "file_error";
-      d.message = shown(path) + ": Datei l\xE4sst sich nicht schreiben; sie ist unver\xE4ndert.";
+      d.message = shown(path) + (to_stream ? ": nimmt die Bitmuster nicht (ganz) an."
+                                           : ": Datei l\xE4sst sich nicht schreiben; sie ist "
+                                             "unver\xE4ndert.");
     }
   }
   sum_up_devices(r);

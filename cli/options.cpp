@@ -130,7 +130,9 @@ constexpr OptionEntry options[] = {
      "ber\n"
      "einen SSH-Tunnel (ssh -L)",
      exchanges | bit(Command::find)},
-    {Name::output, "--output", "-o", "DATEI", "in diese Datei speichern; - ist die Standardausgabe",
+    {Name::output, "--output", "-o", "DATEI",
+     "in diese Datei speichern; - ist die Standardausgabe, ein Ger\xE4t oder eine Pipe (etwa\n"
+     "/dev/null) wird beschrieben, wie genannt",
      bit(Command::read)},
     {Name::json, "--json", nullptr, nullptr,
      "das Ergebnis als ein JSON-Objekt auf der Standardausgabe, auch bei Fehlern", all_commands},

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "core/fields.h"
 #include "core/text.h"
 #include "files/file_access.h"
@@ -43,6 +45,22 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path) {
   }
   write_replacement(file, pattern_file_text(form));
   return finish_replacement(file);
+}
+
+bool names_stream(const std::string &path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+bool write_pattern_stream(const ParameterForm &form, const std::string &path) {
+  // A device or a pipe cannot be replaced as a file is, and must not be: it is written as it is.
+  std::FILE *stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) {
+    return false;
+  }
+  const std::string text = pattern_file_text(form);
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fclose(stream) == 0 && written;
 }
 
 bool pattern_file_can_be_written(const std::string &path) {

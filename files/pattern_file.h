@@ -32,6 +32,11 @@ std::string pattern_file_text(const ParameterForm &form);
 // Writes the set-up to path. An existing file is replaced only once the whole new content is
 // written and closed; false when that failed, path then being as it was before.
 bool write_pattern_file(const ParameterForm &form, const std::string &path);
+// Whether path names something that exists and is neither a regular file nor a folder: a device
+// such as /dev/null, or a pipe. A set-up for it is written to it as named, in place.
+bool names_stream(const std::string &path);
+// Writes the set-up's text into such a stream; false when it does not take all of it.
+bool write_pattern_stream(const ParameterForm &form, const std::string &path);
 // Whether a pattern file can be saved to path (the folder takes a new file, and path names no
 // folder), for callers that must know before they start. Leaves nothing behind.
 bool pattern_file_can_be_written(const std::string &path);

@@ -28,6 +28,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -424,6 +425,24 @@ TEST_F(Exchange, ReadWritesTheBytesThatSpeichernWrites) {
   EXPECT_EQ(cli({"read", "--port", sim.port, "-o", "old"}).exit_code, 0);
   EXPECT_EQ(read_bytes(path("old.bmu")), window);
   EXPECT_FALSE(file_exists(path("old")));
+
+#ifndef _WIN32
+  // A device or a pipe is written as named, in place: neither given ".bmu" nor replaced.
+  const ProcessResult to_null = cli({"read", "--port", sim.port, "-o", "/dev/null"});
+  EXPECT_EQ(to_null.exit_code, 0) << shown(to_null);
+  EXPECT_FALSE(file_exists("/dev/null.bmu"));
+  struct stat null_status {};
+  ASSERT_EQ(stat("/dev/null", &null_status), 0);
+  EXPECT_TRUE(S_ISCHR(null_status.st_mode)) << "still the device";
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  std::string through_pipe;
+  std::thread reader([&] { through_pipe = read_bytes(path("pipe")); });
+  const ProcessResult to_pipe = cli({"read", "--port", sim.port, "-o", "pipe"});
+  reader.join();
+  EXPECT_EQ(to_pipe.exit_code, 0) << shown(to_pipe);
+  EXPECT_EQ(through_pipe, window);
+  EXPECT_FALSE(file_exists(path("pipe.bmu")));
+#endif
 }
 
 TEST_F(Exchange, VerifyNamesTheOneFieldThatDiffers) {
