@@ -221,17 +221,18 @@ bool takes_stored_port(const std::string &port) {
   return com || port.find_first_of("/\\") != std::string::npos;
 }
 
-// The port of a command that talks to one device: the one given, else the one stored in
-// zaft1.ini beside the program, else COM1. A stored port is taken as written (COMn in capitals,
-// as the window shows it) when --port would take it; anything else stops the run as a usage
-// error naming the file, the key and the value: on a rig another port may be another device.
+// The port of a command that talks to one device: the one given, else the one stored in the first
+// settings file found (find_settings_file), else COM1. A stored port is taken as written (COMn in
+// capitals, as the window shows it) when --port would take it; anything else stops the run as a
+// usage error naming the file, the key and the value: on a rig another port may be another device.
 bool port_of(const Options &o, RunReport &r, std::string &port) {
   if (!o.ports.empty()) {
     port = o.ports.front();
     return true;
   }
-  const std::string path = settings_path();
-  const std::string stored = read_profile_string("Kommunikation", "COM", path);
+  const std::string path = find_settings_file();
+  const std::string stored =
+      path.empty() ? std::string() : read_profile_string("Kommunikation", "COM", path);
   if (stored.empty()) {
     port = port_names[0];
     return true;
@@ -246,6 +247,9 @@ bool port_of(const Options &o, RunReport &r, std::string &port) {
   port = looks_like_net_port(stored) || stored.find_first_of("/\\") != std::string::npos
              ? stored
              : text_upper(stored);
+  if (o.trace) {
+    print_error_line("# " + shown(port) + " aus " + shown(path));
+  }
   return true;
 }
 

@@ -15,3 +15,5 @@ std::string program_directory() {
   }
   return path;
 }
+
+std::vector<std::string> settings_search_paths() { return {settings_path()}; }

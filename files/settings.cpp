@@ -1,9 +1,21 @@
 #include "files/settings.h"
 
+#include <sys/stat.h>
+
 #include "core/text.h"
 #include "files/profile.h"
 
 std::string settings_path() { return program_directory() + settings_file_name; }
+
+std::string find_settings_file() {
+  for (const std::string &path : settings_search_paths()) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      return path;
+    }
+  }
+  return std::string();
+}
 
 AppSettings read_settings(const std::string &path) {
   AppSettings settings{};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr const char *settings_file_name = "zaft1.ini";
 // The ports the operator chooses among.
@@ -20,6 +21,13 @@ struct AppSettings {
 std::string program_directory();
 // program_directory() followed by the settings file's name.
 std::string settings_path();
+// Where the command line looks for its settings, in this order: the file beside the program
+// (the window's, and on Linux a folder used as a portable installation), then natively the
+// user's ($XDG_CONFIG_HOME/zaft1/zaft1.ini, with ~/.config when the variable is unset or empty)
+// and the machine's (/etc/zaft1/zaft1.ini).
+std::vector<std::string> settings_search_paths();
+// The first of them that is a file; "" when none is.
+std::string find_settings_file();
 
 // The stored position (0 for a missing value) and port: the stored name in capitals when it is
 // one of port_names, otherwise "COM1".

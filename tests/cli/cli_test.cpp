@@ -761,6 +761,48 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
   EXPECT_EQ(given.exit_code, 0) << shown(given);
 }
 
+#ifndef _WIN32
+// Without a zaft1.ini beside the program: the user's, then the machine's; the one beside the
+// program, where there is one, before both. --trace says which file gave the port.
+TEST_F(Exchange, WithoutPortTheUsersSettingsNameIt) {
+  const std::filesystem::path app = folder.path / "app";
+  std::filesystem::create_directories(app);
+  const std::filesystem::path copy = app / std::filesystem::path(cli_program()).filename();
+  std::filesystem::copy_file(cli_program(), copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  const auto ini = [&](const std::filesystem::path &file, const std::string &port) {
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(write_bytes(file.string(), "[Kommunikation]\r\nCOM=" + port + "\r\n"));
+  };
+  const std::filesystem::path config = folder.path / "config" / "zaft1" / "zaft1.ini";
+  const std::filesystem::path home = folder.path / "home";
+  ini(config, sim.port);
+  ini(home / ".config" / "zaft1" / "zaft1.ini", "COM42");
+  const std::string with_config = "XDG_CONFIG_HOME=" + (folder.path / "config").string();
+  const std::string at_home = "HOME=" + home.string();
+
+  const ProcessResult users =
+      run_process("/usr/bin/env", {with_config, at_home, copy.string(), "read", "--trace"},
+                  folder.path.string());
+  EXPECT_EQ(users.exit_code, 0) << shown(users);
+  EXPECT_EQ(users.err.rfind("# " + sim.port + " aus " + config.string() + "\n", 0), 0u)
+      << shown(users);
+
+  const ProcessResult unset =
+      run_process("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", at_home, copy.string(), "read"},
+                  folder.path.string());
+  EXPECT_EQ(unset.exit_code, 3) << shown(unset);
+  EXPECT_EQ(unset.err.rfind("COM42", 0), 0u) << "~/.config without the variable: " << shown(unset);
+
+  ini(app / "zaft1.ini", "COM43");
+  const ProcessResult beside = run_process(
+      "/usr/bin/env", {with_config, at_home, copy.string(), "read"}, folder.path.string());
+  EXPECT_EQ(beside.exit_code, 3) << shown(beside);
+  EXPECT_EQ(beside.err.rfind("COM43", 0), 0u)
+      << "the file beside the program first: " << shown(beside);
+}
+#endif
+
 using Faults = CliTest;
 
 // Each failure ends with its exit code and one message on standard error that names the port;
