@@ -719,13 +719,20 @@ TEST_F(Exchange, EachExchangeCountsItsOwnAttempts) {
                                       "# " + sim.port + ": read-back, Versuch 1"}));
 }
 
-TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
-  // A copy of the program in a folder of its own, beside its own zaft1.ini.
-  const std::filesystem::path app = folder.path / "app";
-  std::filesystem::create_directory(app);
+// A copy of the program in a folder of its own below the given one, to run beside a zaft1.ini.
+std::filesystem::path copy_of_program(const std::filesystem::path &below) {
+  const std::filesystem::path app = below / "app";
+  std::filesystem::create_directories(app);
   const std::filesystem::path copy = app / std::filesystem::path(cli_program()).filename();
   std::filesystem::copy_file(cli_program(), copy);
   std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  return copy;
+}
+
+TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
+  // A copy of the program in a folder of its own, beside its own zaft1.ini.
+  const std::filesystem::path copy = copy_of_program(folder.path);
+  const std::filesystem::path app = copy.parent_path();
   put("set-up.bmu", set_up_file);
   const struct {
     std::string stored;
@@ -765,11 +772,8 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
 // Without a zaft1.ini beside the program: the user's, then the machine's; the one beside the
 // program, where there is one, before both. --trace says which file gave the port.
 TEST_F(Exchange, WithoutPortTheUsersSettingsNameIt) {
-  const std::filesystem::path app = folder.path / "app";
-  std::filesystem::create_directories(app);
-  const std::filesystem::path copy = app / std::filesystem::path(cli_program()).filename();
-  std::filesystem::copy_file(cli_program(), copy);
-  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  const std::filesystem::path copy = copy_of_program(folder.path);
+  const std::filesystem::path app = copy.parent_path();
   const auto ini = [&](const std::filesystem::path &file, const std::string &port) {
     std::filesystem::create_directories(file.parent_path());
     ASSERT_TRUE(write_bytes(file.string(), "[Kommunikation]\r\nCOM=" + port + "\r\n"));
