@@ -209,21 +209,21 @@ void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, con
   }
 }
 
-// Whether a stored port is one that --port takes: COMn of any number, a device's path, a port
-// on a device server that is written rightly.
-bool takes_stored_port(const std::string &port) {
-  const std::string upper = text_upper(port);
-  const bool com = upper.size() > 3 && upper.compare(0, 3, "COM") == 0 && upper[3] != '0' &&
-                   upper.find_first_not_of("0123456789", 3) == std::string::npos;
-  if (looks_like_net_port(port)) {
-    return parse_net_port(port).address.has_value();
+// A stored port as --port takes it: COMn of any number in capitals, as the window shows it; a
+// device's path and a port on a device server written rightly as written; "" for anything else.
+std::string stored_port_taken(const std::string &stored) {
+  if (looks_like_net_port(stored)) {
+    return parse_net_port(stored).address ? stored : std::string();
   }
-  return com || port.find_first_of("/\\") != std::string::npos;
+  if (is_com_name(stored)) {
+    return text_upper(stored);
+  }
+  return stored.find_first_of("/\\") != std::string::npos ? stored : std::string();
 }
 
 // The port of a command that talks to one device: the one given, else the one stored in the first
 // settings file found (find_settings_file), else COM1. A stored port is taken as written (COMn in
-// capitals, as the window shows it) when --port would take it; anything else stops the run as a
+// capitals) when --port would take it; anything else stops the run as a
 // usage error naming the file, the key and the value: on a rig another port may be another device.
 bool port_of(const Options &o, RunReport &r, std::string &port) {
   if (!o.ports.empty()) {
@@ -237,16 +237,14 @@ bool port_of(const Options &o, RunReport &r, std::string &port) {
     port = port_names[0];
     return true;
   }
-  if (!takes_stored_port(stored)) {
+  port = stored_port_taken(stored);
+  if (port.empty()) {
     set_run(r, exit_code::usage, "usage_error",
             shown(path) + ": [Kommunikation] COM=" + shown(stored) +
                 ": keine Schnittstelle, die zaft1-cli nimmt (COMn, der Pfad eines Ger\xE4ts, "
                 "rfc2217://RECHNER:PORT oder socket://RECHNER:PORT); nichts wurde gesendet.");
     return false;
   }
-  port = looks_like_net_port(stored) || stored.find_first_of("/\\") != std::string::npos
-             ? stored
-             : text_upper(stored);
   if (o.trace) {
     print_error_line("# " + shown(port) + " aus " + shown(path));
   }

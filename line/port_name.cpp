@@ -49,6 +49,12 @@ NetAddressParse fail(NetAddressProblem problem, const std::string &part = std::s
 
 } // namespace
 
+bool is_com_name(const std::string &name) {
+  const std::string upper = text_upper(name);
+  return upper.size() > 3 && upper.compare(0, 3, "COM") == 0 && upper[3] != '0' &&
+         upper.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
 bool looks_like_net_port(const std::string &name) { return scheme_length(name) > 0; }
 
 NetAddressParse parse_net_port(const std::string &name) {

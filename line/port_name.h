@@ -23,6 +23,8 @@ struct NetAddressParse {
   std::string part;          // the piece of the name that the problem names, if any
 };
 
+// "COMn" in any letter case, n a number from 1 on without leading zeros.
+bool is_com_name(const std::string &name);
 // True when the name is meant as a network port at all (any "scheme://"), so that a malformed
 // one is reported as such rather than opened as a file.
 bool looks_like_net_port(const std::string &name);

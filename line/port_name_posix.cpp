@@ -11,12 +11,11 @@ std::string port_device_path(const std::string &port) {
   if (port.empty() || port.find('/') != std::string::npos) {
     return port;
   }
-  const std::string upper = text_upper(port);
-  if (upper.size() < 4 || upper.size() > 7 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0' ||
-      upper.find_first_not_of("0123456789", 3) != std::string::npos) {
+  // Up to four digits: more name no serial port of a system.
+  if (!is_com_name(port) || port.size() > 7) {
     return "./" + port;
   }
-  return "/dev/ttyS" + std::to_string(std::stoi(upper.substr(3)) - 1);
+  return "/dev/ttyS" + std::to_string(std::stoi(port.substr(3)) - 1);
 }
 
 std::string port_identity(const std::string &port) {
