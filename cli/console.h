@@ -37,13 +37,6 @@ std::string network_failure_reason(int32_t code, const std::string &system_reaso
 // one, what it is.
 std::vector<std::string> list_serial_ports();
 
-std::string cp1252_to_utf8(const std::string &text);
-// The UTF-8 text in Windows-1252, or the text unchanged where it is not UTF-8 or holds a
-// character that Windows-1252 lacks.
-std::string utf8_to_cp1252(const std::string &text);
-// The Unicode code point of a Windows-1252 byte (U+FFFD for the five bytes it leaves unused).
-char32_t cp1252_to_unicode(unsigned char byte);
-
 // Runs job(context, 0) to job(context, count - 1), each on a thread of its own, and returns when
 // all of them have ended.
 void run_side_by_side(size_t count, void (*job)(void *context, size_t index), void *context);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "cli/console.h"
+#include "core/encoding.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "core/encoding.h"
 
 namespace {
 

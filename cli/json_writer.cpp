@@ -1,6 +1,6 @@
 #include "cli/json_writer.h"
 
-#include "cli/console.h"
+#include "core/encoding.h"
 
 namespace {
 

@@ -82,7 +82,7 @@ constexpr CommandEntry commands[] = {
      "zaft1-cli find --port rfc2217://labor-server:2001 --port rfc2217://labor-server:2002\n"
      "    welche Ports des Ger\xE4teservers haben ein Ger\xE4t? (ports sucht nie im Netz)",
      0, many},
-    {Command::help, "help", "help [BEFEHL]", "diese Hilfe, oder die eines Befehls",
+    {Command::help, "help", "help [BEFEHL]", "diese Hilfe, oder die eines Befehls mit Beispielen",
      "zaft1-cli BEFEHL --help zeigt dasselbe.",
      "zaft1-cli help program\n"
      "    alles zu program",

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/texts.h"
+
 namespace {
 
 bool parse_hex(const std::string &hex, std::vector<uint8_t> &out) {
@@ -87,7 +89,7 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
       f.deaf = true;
     } else if (name == "hangup-after" && ms_of(word, eq, f.hangup_after_ms)) {
     } else {
-      error = "unknown fault: " + word;
+      error = "unbekannte St\xF6rung: " + shown_name(word);
       return false;
     }
   }
@@ -110,7 +112,7 @@ Faults exchange_faults(const FaultSource &source) {
   Faults faults;
   std::string error;
   if (!parse_faults(fault_text(source), faults, error)) {
-    std::fprintf(stderr, "zaft1-sim: %s; behaving\n", error.c_str());
+    sim_error(error + "; das Ger\xE4t verh\xE4lt sich richtig");
     faults = Faults{};
   }
   return faults;

@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "core/encoding.h"
 #include "sim/device_model.h"
 #include "sim/faults.h"
 #include "sim/line_time.h"
 #include "sim/pty_line.h"
+#include "sim/texts.h"
 
 // The build's version header; the host build of the simulator for the Windows tests has none.
 #if __has_include("zaft_version.h")
@@ -37,87 +39,161 @@ using std::chrono::milliseconds;
 // How often the device looks into the control file between frames.
 constexpr milliseconds look_interval{20};
 
-const char *usage = R"(usage: zaft1-sim [options]
-
-Simulates a ZAFT-1 on a new pseudo-terminal and prints the terminal's path on the first line of
-standard output. It runs until it is sent SIGTERM or SIGINT.
-
-The device takes an upload frame (start mark C8, the 42-byte record, then each pattern as many
-bytes as the record's length field says, or one empty-pattern mark C9 for a length of 0 or
-below), keeps the set-up and answers CA, the checksum as decimal digits, CB and the completion
-mark CE. The checksum is the integer mean of the record's bytes plus that of each non-empty
-pattern. A read-out request CD is answered C8, the record, pattern 1 (or C9), pattern 2 (or C9),
-CA, the checksum digits, CB. Before the first upload the device holds the program's initial
-set-up. Bytes outside a frame are ignored; a frame with a pattern length above 256 is dropped, and
-so is a frame that stalls for a second. The device takes the program's bytes in at 9600 baud, one
-byte every 1.04 ms, so that a frame takes as long to arrive as on a real line. What the device has
-begun to send is sent, even when a new frame or request comes first, and stays on the terminal
-until the program reads or purges it; a byte the terminal cannot take because nobody reads it is
-lost, as on a line without flow control.
-
-The terminal starts set up wrongly, as a port another program used may be left: 19200 baud, 2
-stop bits, XON/XOFF and RTS/CTS flow control (a pseudo-terminal holds no parity and always 8 data
-bits), input and output translated and input canonical, as on a terminal nobody set raw. Only
-the program's own set-up makes the line right, and the line log shows what it set. Echo stays
-off: echo would hand the device its own replies as input. A new terminal after a hang-up
-(hangup-after) starts so again.
-
-Options:
-  --link PATH     make PATH a symbolic link to the terminal (for instance a Wine prefix's
-                  dosdevices/com5); an existing link is replaced, any other file is left
-                  alone (and the simulator stops), and the link is removed at exit
-  --log FILE      append every byte received to FILE, unchanged (tests compare frames with it)
-  --fault LIST    misbehave as LIST says (below); the default is none
-  --control FILE  at the start of every frame or request read LIST from FILE instead; a missing
-                  or empty file means the --fault list; between frames the device also looks
-                  into FILE every 20 ms for deaf
-  --no-pace       send and take in at once instead of one byte every 1.04 ms (9600 baud)
-  --line-log FILE at the start of every frame or request check the terminal's line settings
-                  (9600 baud, 8 data bits, no parity, 1 stop bit, no hardware or XON/XOFF flow
-                  control, no stripping or translation of input or output bytes) and append a
-                  line to FILE for each one that is wrong
-  --help          show this text
-  --version       show the version
-
-LIST is one or more of these words, separated by spaces or commas:
-  none              behave
-  silent            never answer
-  wrong-checksum    state a checksum one higher than the right one (upload and read-out)
-  completion-later=MS
-                    upload: the checksum text at once, a byte without the completion mark
-                    MS/2 ms later and the completion mark MS ms later (MS defaults to 1600)
-  completion-never  upload: the checksum text, never the completion mark
-  late-checksum     upload: the whole reply only 700 ms after the frame
-  short=N           read-out: the reply without its last N bytes (N defaults to 1)
-  drop-head=N       read-out: the reply without its first N bytes (N defaults to 1)
-  mark-in-record    read-out: the record's byte 2 (the low byte of the start-condition duration)
-                    holds CB, a checksum end mark
-  long-reply        read-out: the reply followed by filler bytes 55 to 1100 bytes in all, sent
-                    at once whatever the pacing
-  delay=MS          every reply begins MS milliseconds later than it would
-  noise             every reply is preceded by 16 bytes of line noise (pseudo-random bytes that
-                    are neither zero nor one of the marks C8 to CE)
-  reply=HEX         answer exactly these bytes (hex digits, two a byte), to an upload or a
-                    read-out
-  no-pace           as --no-pace, for this exchange
-  drop-pending      a new frame or request drops what the device still had to send
-  late-once=MS      the first frame or request read with this list is answered MS ms late (as
-                    delay=MS), every later one not at all; an exchange whose list lacks it arms
-                    it again
-  silent-once       the first frame or request read with this list gets no answer, every later
-                    one is answered; an exchange whose list lacks it arms it again
-  forget            upload: confirm the frame as usual but keep the set-up held before it
-  deaf              stop reading the line, and the line takes nothing more (its output is held,
-                    as a stalled adapter's), so that the program's writes stall. It needs no
-                    frame: the device looks for it between frames. Once a look finds a list
-                    without it, the device drops all that was queued towards it and listens
-                    again; nothing sent to it while deaf reaches the --log
-  hangup-after=MS   MS ms after a frame or request began, close the terminal, as an adapter
-                    pulled out: the program's end reports a hang-up. Then open a new terminal, as
-                    the adapter plugged in again, point --link at it and print its path as a
-                    further line of standard output; the set-up held survives, nothing still to
-                    send reaches the new terminal
-)";
+// Windows-1252, as every text of the house.
+const char *usage =
+    "Aufruf: zaft1-sim [OPTIONEN]\n"
+    "\n"
+    "zaft1-sim spielt einen ZAFT-1 an einem neuen Pseudo-Terminal und schreibt den Pfad des\n"
+    "Terminals in die erste Zeile der Standardausgabe; zaft1-cli spricht mit ihm wie mit einem\n"
+    "Ger\xE4t (--port /dev/pts/3, oder \xFC"
+    "ber den Link von --link). Er l\xE4uft, bis er SIGTERM oder\n"
+    "SIGINT bekommt.\n"
+    "\n"
+    "Das Ger\xE4t nimmt einen Ladeblock (Startzeichen C8, den Datensatz von 42 Bytes, dann jedes\n"
+    "Bitmuster mit so vielen Bytes, wie das L\xE4ngenfeld des Datensatzes sagt, oder ein Zeichen\n"
+    "C9 f\xFCr ein leeres Muster bei einer L\xE4nge von 0 oder darunter), beh\xE4lt die "
+    "Einstellung und\n"
+    "antwortet CA, die Pr\xFC"
+    "fsumme als Dezimalziffern, CB und die Fertigmeldung CE. Die Pr\xFC"
+    "fsumme\n"
+    "ist der ganzzahlige Mittelwert der Bytes des Datensatzes plus der jedes nicht leeren\n"
+    "Bitmusters. Eine Anfrage zum Auslesen (CD) beantwortet es mit C8, dem Datensatz, Bitmuster\n"
+    "1 (oder C9), Bitmuster 2 (oder C9), CA, den Ziffern der Pr\xFC"
+    "fsumme und CB. Vor dem ersten\n"
+    "Laden h\xE4lt das Ger\xE4t die Anfangseinstellung des Programms.\n"
+    "\n"
+    "Bytes au\xDF"
+    "erhalb eines Blocks \xFC"
+    "bergeht es; einen Block mit einem Bitmuster l\xE4nger als 256\n"
+    "verwirft es, ebenso einen, der eine Sekunde lang stockt. Es nimmt die Bytes mit 9600 Baud\n"
+    "auf, eines alle 1,04 ms, sodass ein Block so lange braucht wie auf einer echten Leitung.\n"
+    "Was es zu senden begonnen hat, sendet es, auch wenn vorher ein neuer Block oder eine\n"
+    "Anfrage kommt, und es bleibt im Terminal, bis das Programm es liest oder verwirft; ein\n"
+    "Byte, das das Terminal nicht mehr aufnimmt, weil niemand liest, geht verloren, wie auf\n"
+    "einer Leitung ohne Flusssteuerung.\n"
+    "\n"
+    "Das Terminal beginnt falsch eingestellt, wie eine Schnittstelle, die ein anderes Programm\n"
+    "benutzt hat: 19200 Baud, 2 Stoppbits, XON/XOFF- und RTS/CTS-Flusssteuerung (ein\n"
+    "Pseudo-Terminal hat keine Parit\xE4t und immer 8 Datenbits), empfangene und gesendete Bytes\n"
+    "umgesetzt und die Eingabe zeilenweise, wie bei einem Terminal, das niemand roh eingestellt\n"
+    "hat. Erst die Einstellung des Programms macht die Leitung richtig, und das\n"
+    "Leitungsprotokoll (--line-log) zeigt, was es eingestellt hat. Nur das Echo bleibt aus: ein\n"
+    "Echo g\xE4"
+    "be dem Ger\xE4t seine eigenen Antworten als Eingabe. Ein neues Terminal nach einem\n"
+    "Auflegen (hangup-after) beginnt wieder so.\n"
+    "\n"
+    "Optionen:\n"
+    "  --link PFAD\n"
+    "        PFAD zu einem symbolischen Link auf das Terminal machen (etwa dosdevices/com5\n"
+    "        eines Wine-Pr\xE4"
+    "fixes); ein vorhandener Link wird ersetzt, jede andere Datei bleibt,\n"
+    "        wie sie ist (und der Simulator endet), und beim Beenden wird der Link entfernt\n"
+    "  --log DATEI\n"
+    "        jedes empfangene Byte unver\xE4ndert an DATEI anh\xE4ngen (Tests vergleichen die "
+    "Bl\xF6"
+    "cke\n"
+    "        damit)\n"
+    "  --fault LISTE\n"
+    "        sich so fehlerhaft verhalten, wie LISTE sagt (die W\xF6rter stehen unten); Vorgabe\n"
+    "        ist none\n"
+    "  --control DATEI\n"
+    "        zu Beginn jedes Blocks und jeder Anfrage LISTE stattdessen aus DATEI lesen; fehlt\n"
+    "        die Datei oder ist sie leer, gilt die Liste von --fault. Zwischen den Bl\xF6"
+    "cken\n"
+    "        sieht das Ger\xE4t alle 20 ms in DATEI nach deaf\n"
+    "  --no-pace\n"
+    "        sofort senden und aufnehmen statt ein Byte alle 1,04 ms (9600 Baud)\n"
+    "  --line-log DATEI\n"
+    "        zu Beginn jedes Blocks und jeder Anfrage die Einstellung des Terminals pr\xFC"
+    "fen und\n"
+    "        f\xFCr jede, die nicht die der Leitung ist, eine Zeile an DATEI anh\xE4ngen: nicht "
+    "9600\n"
+    "        Baud, nicht 8 Datenbits, Parit\xE4t an, 2 Stoppbits, RTS/CTS- oder\n"
+    "        XON/XOFF-Flusssteuerung an, empfangene Bytes auf 7 Bit gek\xFCrzt, gesendete Bytes\n"
+    "        umgesetzt, empfangene Bytes umgesetzt oder als Echo zur\xFC"
+    "ck (Zeilenenden umgesetzt,\n"
+    "        zeilenweise Eingabe, Steuerzeichen als Signale, Echo)\n"
+    "  --help, -h\n"
+    "        diesen Text zeigen\n"
+    "  --version\n"
+    "        die Version zeigen\n"
+    "\n"
+    "LISTE ist eines oder mehrere dieser W\xF6rter, durch Leerzeichen oder Kommas getrennt:\n"
+    "  none\n"
+    "        sich richtig verhalten\n"
+    "  silent\n"
+    "        nie antworten\n"
+    "  wrong-checksum\n"
+    "        eine Pr\xFC"
+    "fsumme nennen, die um eins h\xF6her ist als die richtige (Laden und Auslesen)\n"
+    "  completion-later=MS\n"
+    "        Laden: die Pr\xFC"
+    "fsumme sofort, ein Byte ohne Fertigmeldung MS/2 ms sp\xE4ter und die\n"
+    "        Fertigmeldung MS ms sp\xE4ter (Vorgabe f\xFCr MS: 1600)\n"
+    "  completion-never\n"
+    "        Laden: die Pr\xFC"
+    "fsumme, nie die Fertigmeldung\n"
+    "  late-checksum\n"
+    "        Laden: die ganze Antwort erst 700 ms nach dem Block\n"
+    "  short=N\n"
+    "        Auslesen: die Antwort ohne ihre letzten N Bytes (Vorgabe 1)\n"
+    "  drop-head=N\n"
+    "        Auslesen: die Antwort ohne ihre ersten N Bytes (Vorgabe 1)\n"
+    "  mark-in-record\n"
+    "        Auslesen: Byte 2 des Datensatzes (das niedrige Byte der Dauer der Startbedingung)\n"
+    "        ist CB, ein Endezeichen der Pr\xFC"
+    "fsumme\n"
+    "  long-reply\n"
+    "        Auslesen: nach der Antwort F\xFCllbytes 55, bis es 1100 Bytes sind, sofort gesendet,\n"
+    "        wie auch immer getaktet wird\n"
+    "  delay=MS\n"
+    "        jede Antwort beginnt MS Millisekunden sp\xE4ter, als sie es sonst t\xE4te\n"
+    "  noise\n"
+    "        vor jeder Antwort 16 Bytes Rauschen (Pseudozufallsbytes, weder Null noch eines der\n"
+    "        Zeichen C8 bis CE)\n"
+    "  reply=HEX\n"
+    "        genau diese Bytes antworten (Hexadezimalziffern, zwei je Byte), auf einen Block\n"
+    "        wie auf eine Anfrage\n"
+    "  no-pace\n"
+    "        wie --no-pace, f\xFCr diesen Austausch\n"
+    "  drop-pending\n"
+    "        ein neuer Block oder eine neue Anfrage verwirft, was das Ger\xE4t noch zu senden\n"
+    "        hatte\n"
+    "  late-once=MS\n"
+    "        der erste Block oder die erste Anfrage, die mit dieser Liste gelesen wird, wird MS\n"
+    "        ms zu sp\xE4t beantwortet (wie delay=MS), jeder sp\xE4tere gar nicht; ein Austausch,\n"
+    "        dessen Liste es nicht enth\xE4lt, macht es wieder scharf\n"
+    "  silent-once\n"
+    "        der erste Block oder die erste Anfrage, die mit dieser Liste gelesen wird, bleibt\n"
+    "        ohne Antwort, jeder sp\xE4tere wird beantwortet; ein Austausch, dessen Liste es "
+    "nicht\n"
+    "        enth\xE4lt, macht es wieder scharf\n"
+    "  forget\n"
+    "        Laden: den Block wie sonst best\xE4tigen, aber die Einstellung von vorher behalten\n"
+    "  deaf\n"
+    "        nicht mehr von der Leitung lesen, und die Leitung nimmt nichts mehr an (ihre\n"
+    "        Ausgabe wird angehalten, wie bei einem h\xE4ngenden Adapter), sodass die\n"
+    "        Schreibvorg\xE4nge des Programms stocken. Es braucht keinen Block: das Ger\xE4t "
+    "sieht\n"
+    "        zwischen den Bl\xF6"
+    "cken danach. Sobald es eine Liste ohne deaf findet, verwirft es\n"
+    "        alles, was sich bei ihm angestaut hat, und h\xF6rt wieder zu; nichts, was ihm taub\n"
+    "        gesendet wurde, erreicht das --log\n"
+    "  hangup-after=MS\n"
+    "        MS ms nachdem ein Block oder eine Anfrage begann, das Terminal schlie\xDF"
+    "en, wie ein\n"
+    "        gezogener Adapter: das Programm bekommt ein Auflegen gemeldet. Dann ein neues\n"
+    "        Terminal \xF6"
+    "ffnen, wie der wieder eingesteckte Adapter, --link darauf zeigen lassen\n"
+    "        und seinen Pfad als weitere Zeile der Standardausgabe schreiben; die gehaltene\n"
+    "        Einstellung bleibt, nichts noch zu Sendendes erreicht das neue Terminal\n"
+    "\n"
+    "Exit-Codes:\n"
+    "  0   nach SIGTERM oder SIGINT beendet, oder --help oder --version\n"
+    "  1   eine Datei oder das Terminal lie\xDF sich nicht \xF6"
+    "ffnen, oder an der Stelle von --link steht\n"
+    "      eine andere Datei als ein Link\n"
+    "  2   falscher Aufruf: eine unbekannte Option, eine ohne ihren Wert oder eine falsche LISTE\n";
 
 volatile sig_atomic_t stop_requested = 0;
 void on_signal(int) { stop_requested = 1; }
@@ -230,7 +306,7 @@ std::optional<int> take_options(int argc, char **argv, Sim &sim, Options &option
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
+      std::fputs(cp1252_to_utf8(usage).c_str(), stdout);
       return 0;
     } else if (arg == "--version") {
       std::puts("zaft1-sim " ZAFT_VERSION_TEXT);
@@ -249,11 +325,14 @@ std::optional<int> take_options(int argc, char **argv, Sim &sim, Options &option
       const char *file = argv[++i];
       sim.line.line_log = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       if (sim.line.line_log < 0) {
-        std::fprintf(stderr, "zaft1-sim: cannot open %s: %s\n", file, std::strerror(errno));
+        sim_error("--line-log " + shown_name(file) + ": " + system_reason(errno));
         return 1;
       }
     } else {
-      std::fprintf(stderr, "zaft1-sim: unknown or incomplete option %s\n%s", arg.c_str(), usage);
+      const bool known = arg == "--link" || arg == "--log" || arg == "--fault" ||
+                         arg == "--control" || arg == "--line-log";
+      sim_error((known ? arg + " ohne Wert" : "unbekannte Option " + shown_name(arg)) +
+                "\nAufruf: zaft1-sim [OPTIONEN]  (zaft1-sim --help)");
       return 2;
     }
   }
@@ -270,14 +349,13 @@ int main(int argc, char **argv) {
   }
   std::string error;
   if (!parse_faults(sim.faults.list, sim.device.faults, error)) {
-    std::fprintf(stderr, "zaft1-sim: %s\n", error.c_str());
+    sim_error("--fault: " + error);
     return 2;
   }
   if (!options.log_file.empty()) {
     sim.line.log = open(options.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (sim.line.log < 0) {
-      std::fprintf(stderr, "zaft1-sim: cannot open %s: %s\n", options.log_file.c_str(),
-                   std::strerror(errno));
+      sim_error("--log " + shown_name(options.log_file) + ": " + system_reason(errno));
       return 1;
     }
   }

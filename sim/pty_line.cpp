@@ -12,6 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/encoding.h"
+#include "sim/texts.h"
+
 namespace {
 
 // Raw bytes as a serial driver would present them, but set up wrongly, as another program may
@@ -77,37 +80,38 @@ std::vector<std::string> wrong_settings(int fd) {
   termios tio{};
   std::vector<std::string> wrong;
   if (tcgetattr(fd, &tio) != 0) {
-    wrong.push_back(std::string("settings unreadable: ") + std::strerror(errno));
+    wrong.push_back(std::string("Einstellung nicht lesbar: ") + system_reason(errno));
     return wrong;
   }
   const speed_t in = cfgetispeed(&tio);
   if (cfgetospeed(&tio) != B9600 || (in != B9600 && in != B0)) {
-    wrong.push_back("not 9600 baud");
+    wrong.push_back("nicht 9600 Baud");
   }
   if ((tio.c_cflag & CSIZE) != CS8) {
-    wrong.push_back("not 8 data bits");
+    wrong.push_back("nicht 8 Datenbits");
   }
   if ((tio.c_cflag & PARENB) != 0) {
-    wrong.push_back("parity on");
+    wrong.push_back("Parit\xE4t an");
   }
   if ((tio.c_cflag & CSTOPB) != 0) {
-    wrong.push_back("2 stop bits");
+    wrong.push_back("2 Stoppbits");
   }
   if ((tio.c_cflag & CRTSCTS) != 0) {
-    wrong.push_back("RTS/CTS flow control on");
+    wrong.push_back("RTS/CTS-Flusssteuerung an");
   }
   if ((tio.c_iflag & (IXON | IXOFF | IXANY)) != 0) {
-    wrong.push_back("XON/XOFF flow control on");
+    wrong.push_back("XON/XOFF-Flusssteuerung an");
   }
   if ((tio.c_iflag & ISTRIP) != 0) {
-    wrong.push_back("input stripped to 7 bits");
+    wrong.push_back("empfangene Bytes auf 7 Bit gek\xFCrzt");
   }
   if ((tio.c_oflag & OPOST) != 0) {
-    wrong.push_back("output bytes translated");
+    wrong.push_back("gesendete Bytes umgesetzt");
   }
   if ((tio.c_iflag & (INLCR | IGNCR | ICRNL | PARMRK)) != 0 ||
       (tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) != 0) {
-    wrong.push_back("input bytes translated or echoed");
+    wrong.push_back("empfangene Bytes umgesetzt oder als Echo zur\xFC"
+                    "ck");
   }
   return wrong;
 }
@@ -116,11 +120,12 @@ std::vector<std::string> wrong_settings(int fd) {
 
 bool connect_line(PtyLine &line, const std::string &link) {
   if (!open_terminal(line)) {
-    std::fprintf(stderr, "zaft1-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    sim_error("kein Pseudo-Terminal: " + system_reason(errno));
     return false;
   }
   if (!link.empty() && !make_link(line.path, link)) {
-    std::fprintf(stderr, "zaft1-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    sim_error("--link " + shown_name(link) +
+              ": kein Link auf das Terminal: " + system_reason(errno));
     return false;
   }
   std::printf("%s\n", line.path.c_str());
@@ -160,9 +165,11 @@ void check_line(PtyLine &line) {
   }
   ++line.exchanges;
   for (const std::string &w : wrong_settings(line.slave)) {
-    const std::string text = "exchange " + std::to_string(line.exchanges) + ": " + w + "\n";
+    const std::string text =
+        cp1252_to_utf8("Austausch " + std::to_string(line.exchanges) + ": " + w + "\n");
     if (write(line.line_log, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      std::fprintf(stderr, "zaft1-sim: line log write failed\n");
+      sim_error("ins Leitungsprotokoll (--line-log) l\xE4sst sich nicht schreiben: " +
+                system_reason(errno));
     }
   }
 }
@@ -214,7 +221,7 @@ size_t take_in(PtyLine &line, Time now, bool readable, bool paced, bool amid_fra
 
 void log_received(const PtyLine &line, const uint8_t *bytes, size_t count) {
   if (line.log >= 0 && count > 0 && write(line.log, bytes, count) != static_cast<ssize_t>(count)) {
-    std::fprintf(stderr, "zaft1-sim: log write failed\n");
+    sim_error("ins Protokoll (--log) l\xE4sst sich nicht schreiben: " + system_reason(errno));
   }
 }
 

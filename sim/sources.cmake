@@ -1,8 +1,12 @@
 # The simulator's files, for its own target (sim/CMakeLists.txt), for the host build that the
 # Windows tests run (tests/device) and for the tests of the device model (tests/sim).
+# Its words are the house's Windows-1252 texts, shown as UTF-8 through core's one rule for that.
 set(zaft_sim_model_sources ${CMAKE_CURRENT_LIST_DIR}/faults.cpp
-                           ${CMAKE_CURRENT_LIST_DIR}/device_model.cpp)
+                           ${CMAKE_CURRENT_LIST_DIR}/device_model.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/texts.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/../core/encoding.cpp)
 set(zaft_sim_sources ${zaft_sim_model_sources} ${CMAKE_CURRENT_LIST_DIR}/pty_line.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set(zaft_sim_headers ${CMAKE_CURRENT_LIST_DIR}/faults.h ${CMAKE_CURRENT_LIST_DIR}/device_model.h
-                     ${CMAKE_CURRENT_LIST_DIR}/line_time.h ${CMAKE_CURRENT_LIST_DIR}/pty_line.h)
+                     ${CMAKE_CURRENT_LIST_DIR}/line_time.h ${CMAKE_CURRENT_LIST_DIR}/pty_line.h
+                     ${CMAKE_CURRENT_LIST_DIR}/texts.h ${CMAKE_CURRENT_LIST_DIR}/../core/encoding.h)

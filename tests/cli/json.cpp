@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/encoding.h"
+
 namespace {
 
 struct Reader {
@@ -30,19 +32,6 @@ struct Reader {
     out.kind = kind;
     out.boolean = value;
     return true;
-  }
-
-  static void put_utf8(std::string &out, unsigned u) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
   }
 
   bool string(std::string &out) {
@@ -97,7 +86,7 @@ struct Reader {
           return false;
         }
         at += 4;
-        put_utf8(out, static_cast<unsigned>(u));
+        append_utf8(out, static_cast<char32_t>(u));
         break;
       }
       default:

@@ -319,10 +319,10 @@ TEST(SimFaults, AListWithAWordItDoesNotKnowIsRefused) {
     const char *list;
     const char *error;
   } rows[] = {
-      {"silent,bogus", "unknown fault: bogus"},
-      {"delay", "unknown fault: delay"},
-      {"reply=ABC", "unknown fault: reply=ABC"},
-      {"late-once", "unknown fault: late-once"},
+      {"silent,bogus", "unbekannte St\xF6rung: bogus"},
+      {"delay", "unbekannte St\xF6rung: delay"},
+      {"reply=ABC", "unbekannte St\xF6rung: reply=ABC"},
+      {"late-once", "unbekannte St\xF6rung: late-once"},
   };
   for (const auto &row : rows) {
     Faults faults;

@@ -67,7 +67,7 @@ class Simulator:
             time.sleep(0.01)
 
     def line_faults(self):
-        with open(self.line_log) as f:
+        with open(self.line_log, encoding="utf-8") as f:
             return f.read()
 
     def stop(self):
@@ -141,9 +141,9 @@ def wrong_settings_until_the_program_sets_the_line(sim):
     termios.tcsetattr(fd, termios.TCSANOW, tio)
     readout(fd)
     lines = sim.line_faults().splitlines()
-    for wrong in ("not 9600 baud", "2 stop bits", "RTS/CTS flow control on",
-                  "XON/XOFF flow control on", "output bytes translated"):
-        assert f"exchange 1: {wrong}" in lines, lines
+    for wrong in ("nicht 9600 Baud", "2 Stoppbits", "RTS/CTS-Flusssteuerung an",
+                  "XON/XOFF-Flusssteuerung an", "gesendete Bytes umgesetzt"):
+        assert f"Austausch 1: {wrong}" in lines, lines
     os.close(fd)
     fd = open_port(sim.link)
     readout(fd)

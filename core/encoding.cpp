@@ -1,4 +1,4 @@
-#include "cli/console.h"
+#include "core/encoding.h"
 
 namespace {
 
@@ -17,20 +17,23 @@ char32_t cp1252_to_unicode(unsigned char byte) {
   return byte;
 }
 
+void append_utf8(std::string &out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
 std::string cp1252_to_utf8(const std::string &text) {
   std::string out;
   for (unsigned char c : text) {
-    const char32_t u = cp1252_to_unicode(c);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    append_utf8(out, cp1252_to_unicode(c));
   }
   return out;
 }
