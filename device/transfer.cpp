@@ -188,11 +188,16 @@ void done_with(Line &line, TransferOutcome &outcome) {
 // The upload from its first byte to its judged reply, on an open line.
 TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers, ReplyWait wait,
                       TransferOutcome &outcome) {
+  const Clock::time_point settled_by =
+      line_settle_before_write(line, line_time(zaft1_line, frame.size));
   const Clock::time_point began = Clock::now();
   for (const FramePart &part : frame.parts) {
     if (!send_part(line, frame.bytes.data() + part.offset, part.length)) {
       return TransferStatus::line_failed;
     }
+  }
+  if (!line_settle_after_write(line, settled_by)) {
+    return TransferStatus::line_failed;
   }
   // The checksum text counts only from the first batch.
   const int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, frame.size),
@@ -218,10 +223,11 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
 // The read-out request and the reply, on an open line: gives the number of bytes received, or
 // the status that ends the read-out.
 int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, TransferStatus &status) {
+  const Clock::time_point settled_by = line_settle_before_write(line, line_time(zaft1_line, 1));
   const Clock::time_point began = Clock::now();
   const Clock::time_point give_up = began + reply_limit + line.latency;
   status = TransferStatus::line_failed;
-  if (!send_part(line, &readout_request_mark, 1)) {
+  if (!send_part(line, &readout_request_mark, 1) || !line_settle_after_write(line, settled_by)) {
     return 0;
   }
   int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, 1), wait,

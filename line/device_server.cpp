@@ -104,14 +104,11 @@ Line connect_and_set_up(const NetAddress &address, const LineSettings &settings,
                   ? open_rfc2217_line(std::move(stream), settings, timeout_ms)
                   : set_up_raw(std::move(stream), timeout_ms);
   if (line_is_open(line) && address.scheme == NetScheme::rfc2217) {
-    // The purge is confirmed; what the server still passes on came before it.
-    const auto quiet = static_cast<int32_t>(setup_quiet(line).count());
-    const auto deadline = deadline_in(timeout_ms);
-    for (int32_t left = ms_until(deadline); left > 0; left = ms_until(deadline)) {
-      if (line_wait(line, std::min(left, quiet)) == 0 || !line_drop_waiting(line)) {
-        break;
-      }
-    }
+    // The purge is confirmed; what the server still passes on came before it. The first
+    // exchange keeps the quiet, while its frame travels where the frame is long enough.
+    line.settle.quiet = setup_quiet(line);
+    line.settle.quiet_since = LineClock::now();
+    line.settle.timeout_ms = timeout_ms;
   }
   return line_is_open(line) ? std::move(line) : failed_line(as_server_meant(line.failure));
 }

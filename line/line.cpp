@@ -9,7 +9,7 @@ Line::Line(Line &&other) noexcept
     : ops(std::exchange(other.ops, nullptr)), state(std::exchange(other.state, nullptr)),
       latency(other.latency), hold_back(other.hold_back),
       drop_before_first_write(other.drop_before_first_write), written(other.written),
-      trace(other.trace), failure(std::move(other.failure)) {}
+      settle(other.settle), trace(other.trace), failure(std::move(other.failure)) {}
 
 Line &Line::operator=(Line &&other) noexcept {
   if (this != &other) {
@@ -20,6 +20,7 @@ Line &Line::operator=(Line &&other) noexcept {
     hold_back = other.hold_back;
     drop_before_first_write = other.drop_before_first_write;
     written = other.written;
+    settle = other.settle;
     trace = other.trace;
     failure = std::move(other.failure);
   }
@@ -79,6 +80,69 @@ bool line_drop_waiting(Line &line) {
     trace_note(line.trace, TraceNote::early_bytes_dropped, static_cast<uint32_t>(dropped));
   }
   return true;
+}
+
+namespace {
+
+// Drops what arrives until the time given; every arrival restarts the quiet.
+bool drop_arrivals_until(Line &line, LineClock::time_point until) {
+  for (int32_t left = ms_until(until); left > 0; left = ms_until(until)) {
+    const int32_t waiting = line_wait(line, left);
+    if (waiting == line_broken) {
+      return false;
+    }
+    if (waiting > 0) {
+      if (!line_drop_waiting(line)) {
+        return false;
+      }
+      line.settle.quiet_since = LineClock::now();
+    }
+  }
+  return true;
+}
+
+// Drops what arrives until the line has been quiet long enough, or the settle's time-out ends
+// the waiting (a server that sends without end); the line counts as settled either way.
+bool settle_quietly(Line &line) {
+  const LineClock::time_point give_up = deadline_in(line.settle.timeout_ms);
+  bool open = true;
+  while (open && LineClock::now() < give_up &&
+         LineClock::now() < line.settle.quiet_since + line.settle.quiet) {
+    open =
+        drop_arrivals_until(line, std::min(give_up, line.settle.quiet_since + line.settle.quiet));
+  }
+  line.settle.quiet = {};
+  return open;
+}
+
+} // namespace
+
+LineClock::time_point line_settle_before_write(Line &line, LineClock::duration frame_time) {
+  const LineClock::time_point now = LineClock::now();
+  if (line.settle.quiet == LineClock::duration::zero() || !line_is_open(line)) {
+    return now;
+  }
+  // A line that is passing something on now may go on doing so: it is waited out before the
+  // frame goes. Otherwise the frame may travel while the quiet is kept, when no answer can come
+  // before the quiet ends: nine tenths of the frame's line time, for a device whose clock runs a
+  // little fast takes the frame in a little sooner.
+  const bool busy = line.ops->bytes_waiting(line) > 0;
+  const LineClock::time_point no_answer_before = now + frame_time * 9 / 10;
+  if (!busy && no_answer_before >= line.settle.quiet_since + line.settle.quiet) {
+    return no_answer_before;
+  }
+  if (busy) {
+    line.settle.quiet_since = now; // when it came is not known: as late as can be
+  }
+  settle_quietly(line);
+  return LineClock::now();
+}
+
+bool line_settle_after_write(Line &line, LineClock::time_point until) {
+  if (line.settle.quiet == LineClock::duration::zero()) {
+    return line_is_open(line);
+  }
+  return drop_arrivals_until(line, until) && settle_quietly(line);
 }
 
 int32_t line_write(Line &line, const uint8_t *bytes, int32_t count) {

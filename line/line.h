@@ -83,6 +83,15 @@ bool failure_is_busy(const LineFailure &failure);
 
 struct Line;
 
+// What a device server still passes on after its purge came before it (ser2net forwards what it
+// had read from the device up to 20 ms later): no reply counts until the line has been quiet
+// for quiet since quiet_since. A quiet of zero: nothing to settle (a local port, a line settled).
+struct LineSettle {
+  LineClock::duration quiet{};
+  LineClock::time_point quiet_since{};
+  int32_t timeout_ms = 0; // the longest it waits for the quiet
+};
+
 // One realisation's operations. write gives the number written (fewer than count when the line
 // stopped taking bytes for the write time-out) or line_broken, and sets sent to what left either
 // way; close releases the realisation's state.
@@ -111,6 +120,7 @@ struct Line {
   // server may pass on what it read from the device before it purged its buffers.
   bool drop_before_first_write = false;
   bool written = false;
+  LineSettle settle{};
   LineTrace *trace = nullptr; // where the bytes moved are recorded; null: nowhere
   LineFailure failure{};
 
@@ -132,6 +142,16 @@ Line failed_line(const LineFailure &failure);
 // Drops every byte waiting to be read, noting the count in the trace; false when the line is
 // not open or fails. A line with drop_before_first_write does so before its first write.
 bool line_drop_waiting(Line &line);
+// Before an exchange's first write, the line settles: frame_time is how long the frame keeps the
+// device from answering (its line time). What arrived is dropped; when the frame outlasts the
+// quiet still owed, the quiet is kept while the frame travels and the call gives the time until
+// which line_settle_after_write drops what comes; otherwise it waits for the quiet here, dropping
+// what comes, and gives now. A settled line gives now at once.
+LineClock::time_point line_settle_before_write(Line &line, LineClock::duration frame_time);
+// After the exchange's write: drops what comes until until, then, when the line was not quiet
+// long enough by then (a device still sending an old reply), waits for the quiet, dropping what
+// comes, the answer too if it began. False when the line has failed.
+bool line_settle_after_write(Line &line, LineClock::time_point until);
 // Sends the bytes; gives the number written, fewer than count when the line stopped taking them
 // for the write time-out, or line_broken.
 int32_t line_write(Line &line, const uint8_t *bytes, int32_t count);

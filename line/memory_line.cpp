@@ -122,11 +122,13 @@ void memory_end(MemoryPeerControl &control, LineClock::duration delay, LineFailu
   *control.end_kind = kind;
 }
 
-Line open_memory_line(const MemoryPeer &peer, const std::vector<uint8_t> &greeting) {
+Line open_memory_line(const MemoryPeer &peer, const std::vector<uint8_t> &greeting,
+                      LineClock::duration greeting_after, LineClock::duration byte_time) {
   const auto now = LineClock::now();
   auto *s = new MemoryState{peer, {}, now + peer.ends_after, peer.ends};
-  for (uint8_t byte : greeting) {
-    s->outgoing.push_back(MemoryPeerControl::Due{now, byte});
+  for (size_t i = 0; i < greeting.size(); ++i) {
+    s->outgoing.push_back(MemoryPeerControl::Due{
+        now + greeting_after + static_cast<int32_t>(i) * byte_time, greeting[i]});
   }
   Line line;
   line.ops = &memory_ops;

@@ -40,5 +40,8 @@ struct MemoryPeer {
   LineClock::duration ends_after;
 };
 
-// An open line to the peer. greeting is sent at once, as a server's words on connecting.
-Line open_memory_line(const MemoryPeer &peer, const std::vector<uint8_t> &greeting = {});
+// An open line to the peer. greeting is sent greeting_after it opens (at once by default), all
+// at once or one byte every byte_time, as a server's words on connecting or what it passes on
+// a little later.
+Line open_memory_line(const MemoryPeer &peer, const std::vector<uint8_t> &greeting = {},
+                      LineClock::duration greeting_after = {}, LineClock::duration byte_time = {});

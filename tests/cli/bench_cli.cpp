@@ -135,8 +135,8 @@ void stop(pid_t pid) {
 // ser2net in front of the device, its line at 19200 baud until the program sets it; ready once a
 // link opens through it. A port that another program took between its pick and ser2net's bind
 // is given up for another, a few times; pid is -1 when none worked.
-Ser2net start_ser2net(const std::string &dir, const std::string &device) {
-  const std::string config = dir + "/ser2net.yaml";
+Ser2net start_ser2net(const std::string &dir, const std::string &device, const std::string &name) {
+  const std::string config = dir + "/" + name + ".yaml";
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int port = free_port();
     std::ofstream(config) << "connection: &bench\n"
@@ -147,7 +147,7 @@ Ser2net start_ser2net(const std::string &dir, const std::string &device) {
                                  device + ",19200n81,local\n";
     const Ser2net s{
         "rfc2217://127.0.0.1:" + std::to_string(port),
-        spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/ser2net.pid"})};
+        spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/" + name + ".pid"})};
     for (int i = 0; i < 150; ++i) {
       Line line = open_any_line(s.port, zaft1_line, 1000);
       if (line_is_open(line)) {
@@ -302,14 +302,24 @@ int main() {
   }
 
   // Through a device server: the connection's set-up (connect, negotiation, every setting
-  // confirmed) on its own, and the whole upload with its read-back against the pseudo-terminal.
-  const Ser2net server = start_ser2net(dir, sims[0].port);
-  if (server.pid < 0) {
+  // confirmed) on its own and with the quiet owed after the purge, which a read-out request, too
+  // short to cover it, waits for; then whole runs against the pseudo-terminals themselves: the
+  // upload with its read-back, and a read of a device that holds its initial set-up.
+  sims.push_back(start_sim(dir, 4));
+  const Ser2net server = start_ser2net(dir, sims[0].port, "ser2net");
+  const Ser2net fresh_server = start_ser2net(dir, sims[3].port, "ser2net-fresh");
+  if (server.pid < 0 || fresh_server.pid < 0) {
     std::printf("  MISSED: ser2net did not start serving the device\n");
     failed = true;
   }
-  std::vector<double> set_ups;
-  for (int r = 0; r < start_rounds && server.pid >= 0; ++r) {
+  // A server that has just let a client go keeps the device some 10 ms (ser2net): each set-up
+  // is measured with the server idle, and once more right after the last one's close.
+  std::vector<double> set_ups, settled, back_to_back;
+  for (int r = 0; r < 2 * start_rounds && server.pid >= 0; ++r) {
+    const bool idle = r % 2 == 0;
+    if (idle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const auto t0 = Clock::now();
     Line line = open_any_line(server.port, zaft1_line, default_net_timeout_ms);
     if (!line_is_open(line)) {
@@ -317,27 +327,60 @@ int main() {
       failed = true;
       break;
     }
-    set_ups.push_back(ms_since(t0));
+    (idle ? set_ups : back_to_back).push_back(ms_since(t0));
+    line_settle_before_write(line, line_time(zaft1_line, 1));
+    if (idle) {
+      settled.push_back(ms_since(t0));
+    }
     line_close(line);
   }
-  const auto [direct, direct_code] =
-      timed({ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port});
-  const auto [networked, networked_code] =
-      timed({ZAFT_CLI_PROGRAM, "program", file, "--port", server.port});
-  std::printf("through ser2net on loopback (RFC 2217), two 254-bit patterns, read back:\n");
-  if (!set_ups.empty()) {
-    std::printf("  connection set-up:          %7.1f ms (median of %d), least %.1f ms\n",
-                median(set_ups), start_rounds, *std::min_element(set_ups.begin(), set_ups.end()));
-  }
-  std::printf("  pseudo-terminal directly:   %7.1f ms wall (exit %d)\n", direct, direct_code);
-  std::printf("  rfc2217://:                 %7.1f ms wall (exit %d)\n", networked, networked_code);
-  std::printf("  ratio:                      %7.3f (goal: at most 1.1)\n", networked / direct);
-  if (direct_code != 0 || networked_code != 0 || networked / direct > 1.1) {
-    std::printf("  MISSED: the upload through the device server\n");
+  std::printf("through ser2net on loopback (RFC 2217):\n");
+  auto figure = [](const char *what, const std::vector<double> &v) {
+    if (!v.empty()) {
+      std::printf("  %-28s%7.1f ms (median of %zu), least %.1f ms\n", what, median(v), v.size(),
+                  *std::min_element(v.begin(), v.end()));
+    }
+  };
+  figure("connection set-up:", set_ups);
+  figure("right after a close:", back_to_back);
+  figure("with the quiet after purge:", settled);
+  if (!set_ups.empty() && median(set_ups) > 5) {
+    std::printf("  MISSED: the connection set-up within 5 ms\n");
     failed = true;
   }
-  if (server.pid >= 0) {
-    stop(server.pid);
+  struct Comparison {
+    const char *what;
+    std::vector<std::string> direct, networked;
+    double goal;
+  };
+  const Comparison comparisons[] = {
+      {"program, two 254-bit patterns, read back",
+       {ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port},
+       {ZAFT_CLI_PROGRAM, "program", file, "--port", server.port},
+       1.02},
+      {"read of the initial set-up",
+       {ZAFT_CLI_PROGRAM, "read", "--port", sims[3].port},
+       {ZAFT_CLI_PROGRAM, "read", "--port", fresh_server.port},
+       1.10},
+  };
+  for (const Comparison &c : comparisons) {
+    const auto [direct, direct_code] = timed(c.direct);
+    const auto [networked, networked_code] = timed(c.networked);
+    std::printf("  %s:\n", c.what);
+    std::printf("    pseudo-terminal directly: %7.1f ms wall (exit %d)\n", direct, direct_code);
+    std::printf("    rfc2217://:               %7.1f ms wall (exit %d)\n", networked,
+                networked_code);
+    std::printf("    ratio:                    %7.3f (goal: at most %.2f)\n", networked / direct,
+                c.goal);
+    if (direct_code != 0 || networked_code != 0 || networked / direct > c.goal) {
+      std::printf("    MISSED: %s through the device server\n", c.what);
+      failed = true;
+    }
+  }
+  for (const Ser2net &x : {server, fresh_server}) {
+    if (x.pid >= 0) {
+      stop(x.pid);
+    }
   }
 
   for (const Sim &s : sims) {
@@ -348,8 +391,10 @@ int main() {
   unlink(file.c_str());
   unlink(small.c_str());
   unlink(err.c_str());
-  unlink((dir + "/ser2net.yaml").c_str());
-  unlink((dir + "/ser2net.pid").c_str());
+  for (const char *name : {"ser2net", "ser2net-fresh"}) {
+    unlink((dir + "/" + name + ".yaml").c_str());
+    unlink((dir + "/" + name + ".pid").c_str());
+  }
   rmdir(dir.c_str());
   return failed ? 1 : 0;
 }

@@ -260,3 +260,84 @@ TEST(MemoryLine, BytesBeforeTheFirstWriteAreDroppedWhereTheLineSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+// A device server's line just set up, as ser2net leaves it: what it still passes on came from
+// the device before the purge, up to 20 ms later, and must answer no exchange.
+struct StaleBytes {
+  Bytes bytes;
+  milliseconds after; // counted from the opening
+  bool paced;         // one byte at a time at 9600 baud: an old reply still coming
+};
+ScriptedDevice stale_device{};
+StaleBytes stale{};
+
+void device_behind_server(void *, const uint8_t *bytes, int32_t count, MemoryPeerControl &control) {
+  device_receives(&stale_device, bytes, count, control);
+}
+
+constexpr milliseconds settle_quiet{30};
+Line open_settling_line(const std::string &, const LineSettings &, int32_t, int32_t) {
+  const MemoryPeer peer{device_behind_server, nullptr, false, {}, {}, LineFailureKind::none, {}};
+  Line line = open_memory_line(peer, stale.bytes, stale.after,
+                               stale.paced ? line_time(zaft1_line, 1) : LineClock::duration{});
+  line.settle = LineSettle{settle_quiet, LineClock::now(), 1000};
+  return line;
+}
+constexpr LineOpener settling_opener{open_settling_line, 0, 0};
+
+} // namespace
+
+// What comes while the upload frame travels is dropped, and the reply counts; an old reply
+// coming as the exchange begins is waited out. One that begins while the frame travels and is
+// still coming when it has arrived may take the answer with it (the exchange has none, to be
+// repeated), but never a part of it.
+TEST_F(MemoryUpload, WhatAServerPassesOnFromBeforeItsPurgeNeverAnswers) {
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  const Bytes confirmed = checksum_text(checksum) + Bytes{completion_mark};
+  struct Case {
+    const char *what;
+    StaleBytes stale;
+    bool may_take_the_answer;
+  };
+  const Case cases[] = {
+      {"an old confirmation",
+       {checksum_text(checksum + 7) + Bytes{completion_mark}, milliseconds(15), false},
+       false},
+      {"an old reply coming", {Bytes(200, 0x55), milliseconds(0), true}, false},
+      {"an old reply beginning late", {Bytes(200, 0x55), milliseconds(10), true}, true},
+  };
+  for (const Case &c : cases) {
+    stale = c.stale;
+    stale_device =
+        ScriptedDevice{sent.size(), confirmed, milliseconds(5), true, false, {}, {}, false};
+    const ExchangeOptions options{ReplyWait::until_answered, nullptr, &settling_opener};
+    const TransferOutcome o = program_device(memory_form(memory), "memory", buffers, options);
+    if (!c.may_take_the_answer || o.status != TransferStatus::no_reply) {
+      EXPECT_EQ(o.status, TransferStatus::confirmed) << c.what;
+    }
+    EXPECT_EQ(stale_device.received, sent) << c.what;
+  }
+}
+
+// However late the old bytes keep the line busy, the read-out reply is the device's own.
+TEST_F(MemoryReadout, AnOldReplyFromBeforeThePurgeIsWaitedOut) {
+  MemoryForm device_holds{};
+  init_memory_form(device_holds);
+  set_field_text(memory_form(device_holds), control::run_count, "7");
+  MemoryForm old_set_up{};
+  init_memory_form(old_set_up);
+  set_field_text(memory_form(old_set_up), control::run_count, "3");
+  for (const milliseconds after : {milliseconds(0), milliseconds(20)}) {
+    init_memory_form(memory);
+    stale = StaleBytes{readout_reply(old_set_up), after, false};
+    stale_device = ScriptedDevice{
+        1, readout_reply(device_holds), milliseconds(5), false, false, {}, {}, false};
+    const ExchangeOptions options{ReplyWait::until_answered, nullptr, &settling_opener};
+    const TransferOutcome o = read_out_device(memory_form(memory), "memory", buffers, options);
+    EXPECT_EQ(o.status, TransferStatus::accepted) << after.count();
+    EXPECT_EQ(memory.text, device_holds.text) << after.count() << " ms: the device's own set-up";
+  }
+}
