@@ -39,7 +39,8 @@ void set_run(RunReport &r, int code, const std::string &status, const std::strin
 // A pattern file's set-up: as loaded into a form, and as the device receives it.
 struct FileSetUp {
   MemoryForm loaded;
-  MemoryForm as_sent; // the record and patterns written back into a form, as a read-out would
+  MemoryForm as_sent;       // the record and patterns written back into a form, as a read-out would
+  UploadFrame upload_frame; // the bytes the device receives
 };
 
 // The upload into the run's report and, written back into a form, into the set-up.
@@ -51,6 +52,7 @@ void report_upload(const Upload &sent, RunReport &r, FileSetUp &u) {
   pattern_to_form(form, 2, sent.pattern2, sent.length2);
   const UploadFrame frame =
       encode_upload_frame(sent.record, sent.pattern1, sent.length1, sent.pattern2, sent.length2);
+  u.upload_frame = frame;
   r.has_upload = true;
   r.upload.fields = u.as_sent;
   r.upload.checksum = sent.checksum;
@@ -94,24 +96,29 @@ bool prepare_upload(const Options &o, RunReport &r, FileSetUp &u, const char *no
 }
 
 // The exchanges that a repetition may mend are those without an answer (exit code 2): none, one
-// cut short or garbled, no completion mark, a failed line. A checksum that differs is an answer.
-bool worth_repeating(TransferStatus s) { return code_of(s) == exit_code::no_answer; }
+// cut short or garbled, no completion mark, a failed line; and one whose checksum differs, which
+// on a real line is most often the line (repeating an upload is safe: the device keeps only the
+// last set-up).
+bool worth_repeating(TransferStatus s) {
+  return code_of(s) == exit_code::no_answer || s == TransferStatus::checksum_mismatch;
+}
 
 // Before a repetition the line must have been quiet for a reply's window, so that a late answer
 // to the attempt before is dropped, not taken for the repetition's.
 constexpr int32_t settle_quiet_ms = reply_window_ms;
 constexpr int32_t settle_limit_ms = 3000;
 
-// One exchange with the device, repeated up to retries times while a repetition may mend it, on
-// the device's line of the run: it stands for every exchange and repetition, and only a line that
-// failed is opened anew. Every attempt is recorded in the device's report, its trace printed once
-// it has ended.
+// One exchange with the device, repeated while a repetition may mend it and repetitions are left
+// (each one spends one of them), on the device's line of the run: it stands for every exchange
+// and repetition, and only a line that failed is opened anew. Every attempt is recorded in the
+// device's report, its trace printed once it has ended.
 TransferOutcome exchange(const RunContext &run, Line &line, DeviceReport &d, const char *name,
-                         bool upload, MemoryForm &memory, int32_t retries) {
+                         bool upload, MemoryForm &memory, int32_t &repetitions_left) {
   WorkBuffers buffers{};
   TransferOutcome outcome{};
-  for (int32_t attempt = 0; attempt <= retries; ++attempt) {
+  for (int32_t attempt = 0;; ++attempt) {
     if (attempt > 0) {
+      --repetitions_left;
       // A reply that comes after the deadline is none; it must not answer the repetition.
       let_line_settle(line, d.port, settle_quiet_ms, settle_limit_ms, &run.opener);
     }
@@ -126,9 +133,12 @@ TransferOutcome exchange(const RunContext &run, Line &line, DeviceReport &d, con
                      : read_out_on(line, memory_form(form), d.port, buffers, options);
     d.attempts.push_back(Attempt{name, outcome});
     if (log != nullptr) {
-      print_trace(*log, d.port, run.name_ports, name, static_cast<size_t>(attempt) + 1);
+      const auto same_exchange = [&](const Attempt &a) { return a.exchange == name; };
+      print_trace(
+          *log, d.port, run.name_ports, name,
+          static_cast<size_t>(std::count_if(d.attempts.begin(), d.attempts.end(), same_exchange)));
     }
-    if (!worth_repeating(outcome.status)) {
+    if (!worth_repeating(outcome.status) || repetitions_left <= 0) {
       memory = form;
       break;
     }
@@ -141,18 +151,18 @@ TransferOutcome exchange(const RunContext &run, Line &line, DeviceReport &d, con
   return outcome;
 }
 
-// Every field of the device's set-up against the expected one.
-std::vector<Difference> differences(const MemoryForm &expected, const MemoryForm &found) {
+// Every field of the device's set-up against the expected one, by their bytes: two values may
+// read alike as texts (a pattern length of 0 and a negative one) and still differ.
+std::vector<Difference> differences(const UploadFrame &expected_frame, const MemoryForm &expected,
+                                    const UploadFrame &found_frame, const MemoryForm &found) {
   MemoryForm a = expected;
   MemoryForm b = found;
   const ParameterForm want = memory_form(a);
   const ParameterForm have = memory_form(b);
   std::vector<Difference> out;
   for (const SetUpField &f : set_up_fields) {
-    const std::string x = get_field_text(want, f.id);
-    const std::string y = get_field_text(have, f.id);
-    if (x != y) {
-      out.push_back(Difference{f.id, x, y});
+    if (field_differs(expected_frame, found_frame, f)) {
+      out.push_back(Difference{f.id, get_field_text(want, f.id), get_field_text(have, f.id)});
     }
   }
   return out;
@@ -162,12 +172,13 @@ std::string count_of_fields(size_t n) {
   return n == 1 ? "1 Feld weicht" : std::to_string(n) + " Felder weichen";
 }
 
-// A read-out into a fresh form; the device's set-up lands in the report when it was accepted.
-TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, const char *name,
-                            int32_t retries) {
+// One read-out into a fresh form, for find: whether a ZAFT-1 answers at all. The device's set-up
+// lands in the report when it was accepted.
+TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, const char *name) {
   MemoryForm memory{};
   init_memory_form(memory);
-  const TransferOutcome outcome = exchange(run, line, d, name, false, memory, retries);
+  int32_t no_repetition = 0;
+  const TransferOutcome outcome = exchange(run, line, d, name, false, memory, no_repetition);
   if (outcome.status == TransferStatus::accepted) {
     d.has_fields = true;
     d.fields = memory;
@@ -175,37 +186,104 @@ TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, 
   return outcome;
 }
 
+// What the read-outs of one step came to.
+enum class Agreement : uint8_t {
+  agreed,      // two accepted read-outs agree byte for byte
+  equals_sent, // one equals the frame sent: for it to be false the line must have corrupted the
+               // upload and then the read-out in the same bit of the same byte
+  disagree,    // no two agreed within the repetitions
+  failed,      // the last read-out was not accepted, its repetitions spent or of no use
+};
+
+// The device's checksum is weak (a mean of bytes): it misses most flipped bits, so one reply that
+// agrees with it proves little. A set-up counts when something independent agrees with it: a
+// second read-out byte for byte, or the frame that was sent. Read-outs go on until one does,
+// within the repetitions (the second read-out is none, a third and every later one is); the
+// device's set-up lands in the report when it counts. Every read-out is an attempt of the report.
+Agreement read_agreeing(const RunContext &run, Line &line, DeviceReport &d, const char *name,
+                        int32_t retries, const UploadFrame *sent) {
+  int32_t left = retries;
+  std::vector<UploadFrame> accepted;
+  for (;;) {
+    if (accepted.size() >= 2) {
+      if (left <= 0) {
+        d.status = "replies_disagree";
+        d.exit_code = exit_code::no_answer;
+        d.message = shown_port(d.port) +
+                    ": die Antworten des Ger\xE4ts stimmen nicht \xFC"
+                    "berein (" +
+                    std::to_string(accepted.size()) +
+                    " Auslesungen, keine zwei gleich); die Leitung verf\xE4lscht Bytes.";
+        return Agreement::disagree;
+      }
+      --left;
+    }
+    MemoryForm memory{};
+    init_memory_form(memory);
+    const TransferOutcome outcome = exchange(run, line, d, name, false, memory, left);
+    if (outcome.status != TransferStatus::accepted) {
+      return Agreement::failed;
+    }
+    const bool is_sent = sent != nullptr && same_set_up(outcome.frame, *sent);
+    const bool seen = std::any_of(accepted.begin(), accepted.end(), [&](const UploadFrame &f) {
+      return same_set_up(f, outcome.frame);
+    });
+    if (is_sent || seen) {
+      d.has_fields = true;
+      d.fields = memory;
+      d.device_frame = outcome.frame;
+      return is_sent ? Agreement::equals_sent : Agreement::agreed;
+    }
+    accepted.push_back(outcome.frame);
+  }
+}
+
 // Programs one device and, unless told not to, reads it back and compares it with what was sent.
+// A read-back that shows (by two agreeing read-outs) that the device took something else is, on
+// a real line, the line: the device's weak checksum let a corrupted frame through. The upload is
+// repeated then, as for a checksum that differs, within the repetitions.
 void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, const Options &o) {
-  MemoryForm memory = u.loaded;
   Line line;
-  const TransferOutcome sent = exchange(run, line, d, "program", true, memory, o.retries);
-  if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
-    return;
-  }
-  const std::string confirmed = d.message;
-  const TransferOutcome back = read_device(run, line, d, "read-back", o.retries);
-  d.checksum = sent.checksum;
-  d.device_checksum = sent.device_checksum;
-  if (back.status != TransferStatus::accepted) {
-    d.message = confirmed +
-                " Zur\xFC"
-                "cklesen zur Kontrolle: " +
-                outcome_text(back);
-    return;
-  }
-  d.differences = differences(u.as_sent, d.fields);
-  if (d.differences.empty()) {
-    d.status = transfer_status_name(TransferStatus::confirmed);
-    d.message = confirmed + " Zur\xFC"
-                            "ckgelesen: gleich.";
-  } else {
+  int32_t uploads_left = o.retries;
+  for (;;) {
+    MemoryForm memory = u.loaded;
+    const TransferOutcome sent = exchange(run, line, d, "program", true, memory, uploads_left);
+    if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
+      return;
+    }
+    const std::string confirmed = d.message;
+    d.has_fields = false;
+    const Agreement back = read_agreeing(run, line, d, "read-back", o.retries, &sent.frame);
+    if (back == Agreement::disagree || back == Agreement::failed) {
+      d.message = confirmed +
+                  " Zur\xFC"
+                  "cklesen zur Kontrolle: " +
+                  (back == Agreement::failed ? outcome_text(d.attempts.back().outcome)
+                                             : d.message.substr(d.message.find(": ") + 2));
+      d.checksum = sent.checksum;
+      d.device_checksum = sent.device_checksum;
+      return;
+    }
+    d.checksum = sent.checksum;
+    d.device_checksum = sent.device_checksum;
+    if (back == Agreement::equals_sent) {
+      d.status = transfer_status_name(TransferStatus::confirmed);
+      d.message = confirmed + " Zur\xFC"
+                              "ckgelesen: gleich.";
+      return;
+    }
+    if (uploads_left > 0) {
+      --uploads_left;
+      continue;
+    }
+    d.differences = differences(sent.frame, u.as_sent, d.device_frame, d.fields);
     d.status = "different";
     d.exit_code = exit_code::refused;
     d.message = confirmed +
                 " Zur\xFC"
                 "ckgelesen: " +
                 count_of_fields(d.differences.size()) + " vom Gesendeten ab.";
+    return;
   }
 }
 
@@ -333,7 +411,7 @@ void command_read(const RunContext &run, const Options &o, RunReport &r) {
   DeviceReport &d = r.devices.front();
   d.port = port;
   Line line;
-  read_device(run, line, d, "read", o.retries);
+  read_agreeing(run, line, d, "read", o.retries, nullptr);
   if (d.has_fields) {
     MemoryForm copy = d.fields;
     const ParameterForm form = memory_form(copy);
@@ -366,12 +444,12 @@ void command_verify(const RunContext &run, const Options &o, RunReport &r) {
   DeviceReport &d = r.devices.front();
   d.port = port;
   Line line;
-  read_device(run, line, d, "read", o.retries);
+  read_agreeing(run, line, d, "read", o.retries, nullptr);
   if (!d.has_fields) {
     sum_up_devices(r);
     return;
   }
-  d.differences = differences(u.as_sent, d.fields);
+  d.differences = differences(u.upload_frame, u.as_sent, d.device_frame, d.fields);
   if (d.differences.empty()) {
     d.status = "equal";
     d.message = shown_port(d.port) + ": Ger\xE4t stimmt mit " + shown(r.file) +
@@ -463,7 +541,7 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
         const Context &ctx = *static_cast<Context *>(c);
         DeviceReport &d = ctx.report->devices[i];
         Line line;
-        const TransferOutcome outcome = read_device(*ctx.run, line, d, "find", 0);
+        const TransferOutcome outcome = read_device(*ctx.run, line, d, "find");
         d.message = found_message(d, outcome);
       },
       &context);

@@ -28,7 +28,9 @@ constexpr CommandEntry commands[] = {
      "Pr\xFC"
      "ft alle zw\xF6lf Werte der Datei, sendet sie, wartet auf die Best\xE4tigung des Ger\xE4ts\n"
      "und liest die Einstellung danach zur Kontrolle zur\xFC"
-     "ck (--no-verify l\xE4sst das aus).\n"
+     "ck (--no-verify l\xE4sst das aus). Eine\n"
+     "Abweichung gilt erst, wenn eine zweite Auslesung sie best\xE4tigt; dann wird erneut "
+     "geladen.\n"
      "Mehrere --port laden mehrere Ger\xE4te gleichzeitig; der Exit-Code ist der schlechteste.",
      "zaft1-cli program takt.bmu --port COM3\n"
      "    takt.bmu in das Ger\xE4t an COM3 laden und zur\xFC"
@@ -40,9 +42,14 @@ constexpr CommandEntry commands[] = {
      1, many},
     {Command::read, "read", "read [--port P] [-o DATEI.bmu] [--retries N]",
      "Einstellung des Ger\xE4ts auslesen, als Bitmuster-Datei speichern oder zeigen",
-     "Ohne -o steht die Bitmuster-Datei auf der Standardausgabe; -o DATEI \xFC"
-     "berschreibt eine\n"
-     "vorhandene Datei erst, wenn die neue ganz geschrieben ist.",
+     "Zwei Antworten m\xFCssen Byte f\xFCr Byte \xFC"
+     "bereinstimmen (die Pr\xFC"
+     "fsumme des Ger\xE4ts \xFC"
+     "bersieht\n"
+     "die meisten verf\xE4lschten Bits). Ohne -o steht die Bitmuster-Datei dann auf der\n"
+     "Standardausgabe; -o DATEI \xFC"
+     "berschreibt eine vorhandene Datei erst, wenn die neue ganz\n"
+     "geschrieben ist.",
      "zaft1-cli read --port COM3 -o geraet.bmu\n"
      "    das Ger\xE4t auslesen und in geraet.bmu speichern\n"
      "zaft1-cli read --port COM3 > geraet.bmu\n"
@@ -52,7 +59,9 @@ constexpr CommandEntry commands[] = {
     {Command::verify, "verify", "verify DATEI.bmu [--port P] [--retries N]",
      "Ger\xE4t auslesen und Feld f\xFCr Feld mit der Datei vergleichen",
      "Pr\xFC"
-     "ft die Datei wie program, sendet aber nichts als die Anfrage zum Auslesen.",
+     "ft die Datei wie program, sendet aber nichts als die Anfrage zum Auslesen, und urteilt\n"
+     "erst nach zwei Antworten, die \xFC"
+     "bereinstimmen.",
      "zaft1-cli verify takt.bmu --port COM3\n"
      "    stimmt das Ger\xE4t an COM3 mit takt.bmu \xFC"
      "berein?",
@@ -142,8 +151,10 @@ constexpr OptionEntry options[] = {
      "nach dem Ende jedes Austauschs, jeder Versuch f\xFCr sich",
      exchanges | bit(Command::find)},
     {Name::retries, "--retries", nullptr, "N",
-     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger Antwort, ohne Fertigmeldung oder\n"
-     "bei ausgefallener Leitung bis zu N-mal wiederholen (Vorgabe 2, h\xF6"
+     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger Antwort, ohne Fertigmeldung, bei\n"
+     "ausgefallener Leitung oder falscher Pr\xFC"
+     "fsumme bis zu N-mal wiederholen, ebenso ein\n"
+     "Auslesen, dem keine zweite Antwort gleicht (Vorgabe 2, h\xF6"
      "chstens 20)",
      exchanges},
     {Name::net_timeout, "--net-timeout", nullptr, "MS",
@@ -159,7 +170,10 @@ constexpr OptionEntry options[] = {
      exchanges | bit(Command::find)},
     {Name::no_verify, "--no-verify", nullptr, nullptr,
      "nach dem Laden nicht zur Kontrolle zur\xFC"
-     "cklesen",
+     "cklesen: dann best\xE4tigt nur die Pr\xFC"
+     "fsumme des\n"
+     "Ger\xE4ts das Laden, und sie \xFC"
+     "bersieht die meisten verf\xE4lschten Bits",
      bit(Command::program)},
     {Name::help, "--help", "-h", nullptr, "die Hilfe (zum Befehl, wenn einer davor steht)",
      all_commands},
@@ -172,9 +186,11 @@ const char *const exit_codes =
     "  1   das Ger\xE4t hat abgelehnt oder weicht ab (Pr\xFC"
     "fsumme falsch, Unterschied beim\n"
     "      Zur\xFC"
-    "cklesen oder bei verify)\n"
+    "cklesen oder bei verify, auch nach allen Wiederholungen)\n"
     "  2   keine Antwort, unvollst\xE4ndige oder fehlerhafte Antwort, keine Fertigmeldung\n"
-    "      rechtzeitig oder Leitung ausgefallen (auch nach allen Wiederholungen)\n"
+    "      rechtzeitig, Leitung ausgefallen oder Antworten, die nicht \xFC"
+    "bereinstimmen (auch\n"
+    "      nach allen Wiederholungen)\n"
     "  3   Schnittstelle l\xE4sst sich nicht \xF6"
     "ffnen oder ist belegt\n"
     "  4   Datei nicht lesbar oder schreibbar, keine Bitmuster-Datei, oder Werte, die sich\n"

@@ -42,7 +42,8 @@ struct DeviceReport {
   int32_t checksum;
   int32_t device_checksum;
   bool has_fields;
-  MemoryForm fields; // the device's set-up, when it was read
+  MemoryForm fields;        // the device's set-up, when it was read
+  UploadFrame device_frame; // and as its bytes travelled
   std::vector<Difference> differences;
 };
 

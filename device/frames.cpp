@@ -36,6 +36,32 @@ UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pa
   return frame;
 }
 
+bool same_set_up(const UploadFrame &a, const UploadFrame &b) {
+  return a.size == b.size &&
+         std::memcmp(a.bytes.data(), b.bytes.data(), static_cast<size_t>(a.size)) == 0;
+}
+
+bool field_differs(const UploadFrame &a, const UploadFrame &b, const SetUpField &field) {
+  auto bytes_differ = [&](int32_t offset_a, int32_t offset_b, int32_t count) {
+    return std::memcmp(a.bytes.data() + offset_a, b.bytes.data() + offset_b,
+                       static_cast<size_t>(count)) != 0;
+  };
+  constexpr int32_t record_at = 1; // behind the start mark
+  if (field.record_offset >= 0) {
+    const bool one_byte = field.record_offset == record_offset::start_condition_ch1 ||
+                          field.record_offset == record_offset::start_condition_ch2;
+    return bytes_differ(record_at + field.record_offset, record_at + field.record_offset,
+                        one_byte ? 1 : 4);
+  }
+  const bool first = field.id == control::pattern_ch1;
+  const int32_t length_at =
+      record_at + (first ? record_offset::pattern_length_ch1 : record_offset::pattern_length_ch2);
+  const FramePart &pa = a.parts[first ? 2 : 3];
+  const FramePart &pb = b.parts[first ? 2 : 3];
+  return bytes_differ(length_at, length_at, 4) || pa.length != pb.length ||
+         bytes_differ(pa.offset, pb.offset, pa.length);
+}
+
 std::optional<std::string> extract_checksum_text(const std::string &reply) {
   const std::string text = as_text(reply);
   const int32_t a = text_find(text, std::string(1, static_cast<char>(checksum_begin_mark)), 1);

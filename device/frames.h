@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/fields.h"
 #include "core/form.h"
 #include "core/record.h"
 #include "device/status.h"
@@ -37,6 +38,12 @@ struct UploadFrame {
 // mark, and a length is never taken beyond the pattern buffer.
 UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pattern1,
                                 int32_t length1, const BitPattern &pattern2, int32_t length2);
+
+// Whether two set-ups, as frames, hold the same bytes: the record and both patterns.
+bool same_set_up(const UploadFrame &a, const UploadFrame &b);
+// Whether the field's bytes differ between the two: a record field's own bytes, a pattern's
+// length in the record and its bytes behind it.
+bool field_differs(const UploadFrame &a, const UploadFrame &b, const SetUpField &field);
 
 // The upload reply is a text: it ends at its first zero byte. The checksum text is what stands
 // between the first checksum_begin_mark and the first checksum_end_mark, when the begin mark

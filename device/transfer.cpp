@@ -243,7 +243,7 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
 
 TransferOutcome program_on(Line &line, const ParameterForm &form, const std::string &port,
                            WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}};
   // Both patterns are read before the port is opened: a pattern longer than the device holds
   // would make a frame the device cannot take, so nothing at all is sent.
   const Upload sent = upload_from_form(form);
@@ -255,9 +255,9 @@ TransferOutcome program_on(Line &line, const ParameterForm &form, const std::str
   if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }
-  const UploadFrame frame =
+  outcome.frame =
       encode_upload_frame(sent.record, sent.pattern1, sent.length1, sent.pattern2, sent.length2);
-  outcome.status = upload(line, frame, buffers, options.wait, outcome);
+  outcome.status = upload(line, outcome.frame, buffers, options.wait, outcome);
   done_with(line, outcome);
   return outcome;
 }
@@ -294,7 +294,7 @@ void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int3
 
 TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::string &port,
                             WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}};
   if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }
@@ -317,6 +317,8 @@ TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::st
   buffers.record = reply.record;
   copy_pattern(buffers, reply.pattern1, buffers.pattern1);
   copy_pattern(buffers, reply.pattern2, buffers.pattern2);
+  outcome.frame = encode_upload_frame(buffers.record, buffers.pattern1, reply.pattern1.length,
+                                      buffers.pattern2, reply.pattern2.length);
   record_to_form(buffers.record, form);
   // An empty pattern writes the empty text.
   pattern_to_form(form, 1, buffers.pattern1, reply.pattern1.length);

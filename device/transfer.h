@@ -8,6 +8,7 @@
 
 #include "core/form.h"
 #include "core/record.h"
+#include "device/frames.h"
 #include "device/status.h"
 #include "line/line.h"
 
@@ -25,12 +26,16 @@ struct WorkBuffers {
 
 // checksum is the one computed over what was sent or received, device_checksum the value of the
 // device's checksum text; both are set from the moment they are known, else 0. When the port
-// could not be opened or the line failed, failure says why, as far as the line knows.
+// could not be opened or the line failed, failure says why, as far as the line knows. frame is
+// the set-up's bytes as they travelled: the upload frame sent, or an accepted read-out's record
+// and patterns as the device sent them, framed alike (size 0 until known), so that two set-ups
+// compare byte for byte.
 struct TransferOutcome {
   TransferStatus status;
   int32_t checksum;
   int32_t device_checksum;
   LineFailure failure;
+  UploadFrame frame;
 };
 
 // How an exchange waits for the device's reply. The window makes the fixed pause and then looks

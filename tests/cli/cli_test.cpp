@@ -474,8 +474,8 @@ TEST_F(Exchange, VerifyNamesTheOneFieldThatDiffers) {
     EXPECT_NE(lines[0].find("changed.bmu"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "  " + c.line);
     EXPECT_EQ(r.err, "") << c.to;
-    // A read-out request and nothing else: verify never programs.
-    EXPECT_EQ(received_since(sim, before), "CD") << c.to;
+    // Read-out requests and nothing else: verify never programs. Two read-outs that agree.
+    EXPECT_EQ(received_since(sim, before), "CDCD") << c.to;
   }
 }
 
@@ -509,14 +509,23 @@ TEST_F(Exchange, ProgramNamesEachFieldTheDeviceDidNotKeep) {
     const std::string frame = json_run({"show", c.name}, 0).json["upload"]["frame"].text;
     const size_t before = mark(sim);
     const JsonRun j = json_run({"program", c.name, "--port", sim.port}, 1);
-    EXPECT_EQ(received_since(sim, before), frame + "CD") << c.name;
+    // Two read-outs agree that the device holds another set-up: on a real line most often a
+    // corrupted frame the device's weak checksum let through, so the upload is repeated, twice
+    // by default, before the difference is the answer.
+    std::string uploads;
+    std::vector<std::string> attempts;
+    for (int i = 0; i < 3; ++i) {
+      uploads += frame + "CDCD";
+      attempts.insert(attempts.end(),
+                      {"program confirmed", "read-back accepted", "read-back accepted"});
+    }
+    EXPECT_EQ(received_since(sim, before), uploads) << c.name;
     EXPECT_EQ(j.json["status"].text, "different") << c.name;
     ASSERT_EQ(j.json["devices"].items.size(), 1u) << c.name;
     const Json &device = j.json["devices"].items[0];
     EXPECT_EQ(device["status"].text, "different");
     EXPECT_EQ(device["exit_code"].number, 1);
-    EXPECT_EQ(attempts_of(device),
-              (std::vector<std::string>{"program confirmed", "read-back accepted"}));
+    EXPECT_EQ(attempts_of(device), attempts);
     const std::vector<Json> &differences = device["differences"].items;
     ASSERT_EQ(differences.size(), c.differing.size()) << c.name << "\n" << j.result.out;
     for (size_t i = 0; i < differences.size(); ++i) {
@@ -699,13 +708,15 @@ TEST_F(Exchange, TraceShowsEveryByteWrittenAndReadWithItsTime) {
   const ProcessResult read = cli({"read", "--port", sim.port, "--trace"});
   EXPECT_EQ(read.exit_code, 0) << shown(read);
   EXPECT_EQ(read.out, set_up_file);
+  // Two read-outs, which agree.
   EXPECT_EQ(attempt_heads(read.err),
-            std::vector<std::string>{"# " + sim.port + ": read, Versuch 1"});
+            (std::vector<std::string>{"# " + sim.port + ": read, Versuch 1",
+                                      "# " + sim.port + ": read, Versuch 2"}));
   const Traced down = parse_trace(read.err);
   EXPECT_TRUE(down.malformed.empty()) << read.err;
-  EXPECT_EQ(hex(down.written), "CD");
-  // The reply: the frame as uploaded, then the checksum text.
-  EXPECT_EQ(hex(down.read), read_out_reply);
+  EXPECT_EQ(hex(down.written), "CDCD");
+  // Each reply: the frame as uploaded, then the checksum text.
+  EXPECT_EQ(hex(down.read), read_out_reply + read_out_reply);
   EXPECT_TRUE(std::is_sorted(down.times.begin(), down.times.end())) << read.err;
 }
 
@@ -830,9 +841,11 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
     std::string message; // after "PORT: "
     std::vector<std::string> exchanges;
   } cases[] = {
-      {"program", "wrong-checksum", {}, 1, wrong, {"program"}},
-      {"read", "wrong-checksum", {}, 1, wrong, once},
-      {"verify", "wrong-checksum", {}, 1, wrong, once},
+      // A checksum that differs is most often the line's doing: asked again, and an answer in
+      // the end.
+      {"program", "wrong-checksum", {}, 1, wrong, uploads},
+      {"read", "wrong-checksum", {}, 1, wrong, thrice},
+      {"verify", "wrong-checksum", {}, 1, wrong, thrice},
       {"program", "silent", {}, 2, silent, uploads},
       {"read", "silent", {}, 2, silent, thrice},
       {"verify", "silent", {}, 2, silent, thrice},
@@ -1082,8 +1095,9 @@ TEST_F(Retries, ADeviceSilentOnceAnswersTheRepetition) {
     int code;
     std::vector<std::string> attempts; // "exchange status"
   } cases[] = {
-      {{"read"}, 0, {"read no_reply", "read accepted"}},
-      {{"verify", "set-up.bmu"}, 0, {"read no_reply", "read accepted"}},
+      // A read-out counts when a second one agrees with it.
+      {{"read"}, 0, {"read no_reply", "read accepted", "read accepted"}},
+      {{"verify", "set-up.bmu"}, 0, {"read no_reply", "read accepted", "read accepted"}},
       {{"program", "set-up.bmu"},
        0,
        {"program no_reply", "program confirmed", "read-back accepted"}},
@@ -1137,7 +1151,7 @@ TEST_F(Retries, AReplyCountsWhenItBeginsWithinTheDeadline) {
       ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
       const bool read = args[0] == "read";
       const std::vector<std::string> attempts =
-          c.counted ? read ? std::vector<std::string>{"read accepted"}
+          c.counted ? read ? std::vector<std::string>{"read accepted", "read accepted"}
                            : std::vector<std::string>{"program confirmed", "read-back accepted"}
                     : std::vector<std::string>{args[0] + " no_reply"};
       EXPECT_EQ(attempts_of(r.json["devices"].items[0]), attempts) << context;
@@ -1803,7 +1817,8 @@ TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
   EXPECT_EQ(received_since(sims[0], before[0]), set_up_frame + "CD");
   EXPECT_EQ(received_since(sims[1], before[1]), set_up_frame + set_up_frame + set_up_frame)
       << "asked three times";
-  EXPECT_EQ(received_since(sims[2], before[2]), set_up_frame) << "an answer is not asked again";
+  EXPECT_EQ(received_since(sims[2], before[2]), set_up_frame + set_up_frame + set_up_frame)
+      << "a checksum that differs may be the line's: asked three times as well";
   for (int i = 1; i < 3; ++i) {
     EXPECT_EQ(line_faults(sims[i]), "") << sims[i].port;
   }
@@ -2057,13 +2072,13 @@ TEST_F(Pyserial, ProgramReadAndVerify) {
   before = mark(sim);
   const ProcessResult r = cli({"read", "--port", server, "-o", "back.bmu"});
   EXPECT_EQ(r.exit_code, 0) << shown(r);
-  EXPECT_EQ(received_since(sim, before), "CD");
+  EXPECT_EQ(received_since(sim, before), "CDCD");
   EXPECT_EQ(frame_of("back.bmu"), frame) << "the 0xFF bytes came back as sent";
 
   before = mark(sim);
   const ProcessResult v = cli({"verify", "back.bmu", "--port", server});
   EXPECT_EQ(v.exit_code, 0) << shown(v);
-  EXPECT_EQ(received_since(sim, before), "CD");
+  EXPECT_EQ(received_since(sim, before), "CDCD");
 }
 
 // The server takes a second connection in but does not answer it while the first holds the
