@@ -502,6 +502,7 @@ std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
   case TransferStatus::line_failed:
     return d.message;
   case TransferStatus::checksum_mismatch:
+  case TransferStatus::line_error:
   case TransferStatus::missing_end_mark:
   case TransferStatus::missing_begin_mark:
   case TransferStatus::missing_start_mark:

@@ -238,6 +238,7 @@ int code_of(TransferStatus s) {
     return exit_code::file;
   case TransferStatus::line_failed:
   case TransferStatus::no_reply:
+  case TransferStatus::line_error:
   case TransferStatus::no_checksum_text:
   case TransferStatus::not_completed:
   case TransferStatus::missing_end_mark:
@@ -294,6 +295,10 @@ std::string outcome_text(const TransferOutcome &o) {
   }
   case TransferStatus::no_reply:
     text = "keine Antwort vom Ger\xE4t.";
+    break;
+  case TransferStatus::line_error:
+    text = "die Leitung meldete einen Fehler (Parit\xE4t, Rahmen, \xDC"
+           "berlauf oder Break), w\xE4hrend die Antwort kam; sie z\xE4hlt nicht.";
     break;
   case TransferStatus::checksum_mismatch:
     text = "Pr\xFC"

@@ -10,6 +10,8 @@ const char *transfer_status_name(TransferStatus s) {
     return "line_failed";
   case TransferStatus::no_reply:
     return "no_reply";
+  case TransferStatus::line_error:
+    return "line_error";
   case TransferStatus::checksum_mismatch:
     return "checksum_mismatch";
   case TransferStatus::pattern_does_not_fit:

@@ -8,6 +8,8 @@ enum class TransferStatus {
   port_busy,         // another program holds the port
   line_failed,       // the port took no bytes, or failed or hung up during the exchange
   no_reply,          // nothing had arrived by the end of the pause
+  line_error,        // the line reported a parity, framing or overrun error or a break while the
+                     // reply came: the reply does not count
   checksum_mismatch, // the device's checksum differs from the one computed
   // Programming.
   pattern_does_not_fit, // a trimmed pattern longer than the device holds; nothing was sent

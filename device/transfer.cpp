@@ -199,6 +199,7 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
   if (!line_settle_after_write(line, settled_by)) {
     return TransferStatus::line_failed;
   }
+  const int32_t errors_before = line.errors_reported;
   // The checksum text counts only from the first batch.
   const int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, frame.size),
                                            wait, upload_reply_settled, outcome.checksum);
@@ -208,16 +209,20 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
   if (got == 0) {
     return TransferStatus::no_reply;
   }
+  // A reply during which the line reported an error does not count, whatever it said.
+  const auto judged = [&](TransferStatus status) {
+    return line.errors_reported != errors_before ? TransferStatus::line_error : status;
+  };
   const std::string reply = batch_text(buffers, got);
   const std::optional<std::string> checksum_text = extract_checksum_text(reply);
   if (!checksum_text) {
-    return TransferStatus::no_checksum_text;
+    return judged(TransferStatus::no_checksum_text);
   }
   outcome.device_checksum = text_to_int(*checksum_text);
   if (outcome.device_checksum != outcome.checksum) {
-    return TransferStatus::checksum_mismatch;
+    return judged(TransferStatus::checksum_mismatch);
   }
-  return wait_for_completion(line, buffers, reply);
+  return judged(wait_for_completion(line, buffers, reply));
 }
 
 // The read-out request and the reply, on an open line: gives the number of bytes received, or
@@ -230,12 +235,18 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
   if (!send_part(line, &readout_request_mark, 1) || !line_settle_after_write(line, settled_by)) {
     return 0;
   }
+  const int32_t errors_before = line.errors_reported;
   int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, 1), wait,
                                      readout_reply_settled, 0);
   if (got > 0) {
     got = read_rest_of_reply(line, buffers, got, give_up);
   }
   status = got == line_broken ? TransferStatus::line_failed : TransferStatus::no_reply;
+  if (got > 0 && line.errors_reported != errors_before) {
+    // The reply came while the line reported an error: it does not count.
+    status = TransferStatus::line_error;
+    return 0;
+  }
   return got;
 }
 

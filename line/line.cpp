@@ -9,7 +9,8 @@ Line::Line(Line &&other) noexcept
     : ops(std::exchange(other.ops, nullptr)), state(std::exchange(other.state, nullptr)),
       latency(other.latency), hold_back(other.hold_back),
       drop_before_first_write(other.drop_before_first_write), written(other.written),
-      settle(other.settle), trace(other.trace), failure(std::move(other.failure)) {}
+      settle(other.settle), errors_reported(other.errors_reported), trace(other.trace),
+      failure(std::move(other.failure)) {}
 
 Line &Line::operator=(Line &&other) noexcept {
   if (this != &other) {
@@ -21,6 +22,7 @@ Line &Line::operator=(Line &&other) noexcept {
     drop_before_first_write = other.drop_before_first_write;
     written = other.written;
     settle = other.settle;
+    errors_reported = other.errors_reported;
     trace = other.trace;
     failure = std::move(other.failure);
   }

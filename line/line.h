@@ -121,6 +121,9 @@ struct Line {
   bool drop_before_first_write = false;
   bool written = false;
   LineSettle settle{};
+  // The line errors (parity, framing, overrun, break) that the port or its device server has
+  // reported since the line opened: a reply that came meanwhile does not count.
+  int32_t errors_reported = 0;
   LineTrace *trace = nullptr; // where the bytes moved are recorded; null: nowhere
   LineFailure failure{};
 

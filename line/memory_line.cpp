@@ -11,12 +11,19 @@ struct MemoryState {
   std::vector<MemoryPeerControl::Due> outgoing; // in the order they are due
   LineClock::time_point end_at;
   LineFailureKind end_kind;
+  std::vector<LineClock::time_point> errors_at; // line errors still to be reported
 };
 
 MemoryState &state(Line &line) { return *static_cast<MemoryState *>(line.state); }
 
+// Every operation looks first whether the line has ended, and takes in the line errors due.
 bool ended(Line &line) {
   MemoryState &s = state(line);
+  const auto now = LineClock::now();
+  const auto due = std::remove_if(s.errors_at.begin(), s.errors_at.end(),
+                                  [&](LineClock::time_point at) { return at <= now; });
+  line.errors_reported += static_cast<int32_t>(s.errors_at.end() - due);
+  s.errors_at.erase(due, s.errors_at.end());
   if (s.end_kind != LineFailureKind::none && LineClock::now() >= s.end_at) {
     fail_line(line, s.end_kind);
   }
@@ -52,7 +59,7 @@ int32_t memory_write(Line &line, const uint8_t *bytes, int32_t count, int32_t &s
   if (s.peer.takes_nothing) {
     return 0;
   }
-  MemoryPeerControl control{LineClock::now(), &s.outgoing, &s.end_at, &s.end_kind};
+  MemoryPeerControl control{LineClock::now(), &s.outgoing, &s.end_at, &s.end_kind, &s.errors_at};
   s.peer.receive(s.peer.context, bytes, count, control);
   std::stable_sort(s.outgoing.begin(), s.outgoing.end(),
                    [](const auto &a, const auto &b) { return a.at < b.at; });
@@ -117,6 +124,10 @@ void memory_send(MemoryPeerControl &control, LineClock::duration delay, const ui
   }
 }
 
+void memory_report_line_error(MemoryPeerControl &control, LineClock::duration delay) {
+  control.errors_at->push_back(control.now + delay);
+}
+
 void memory_end(MemoryPeerControl &control, LineClock::duration delay, LineFailureKind kind) {
   *control.end_at = control.now + delay;
   *control.end_kind = kind;
@@ -125,7 +136,7 @@ void memory_end(MemoryPeerControl &control, LineClock::duration delay, LineFailu
 Line open_memory_line(const MemoryPeer &peer, const std::vector<uint8_t> &greeting,
                       LineClock::duration greeting_after, LineClock::duration byte_time) {
   const auto now = LineClock::now();
-  auto *s = new MemoryState{peer, {}, now + peer.ends_after, peer.ends};
+  auto *s = new MemoryState{peer, {}, now + peer.ends_after, peer.ends, {}};
   for (size_t i = 0; i < greeting.size(); ++i) {
     s->outgoing.push_back(MemoryPeerControl::Due{
         now + greeting_after + static_cast<int32_t>(i) * byte_time, greeting[i]});

@@ -19,11 +19,15 @@ struct MemoryPeerControl {
   std::vector<Due> *outgoing;
   LineClock::time_point *end_at;
   LineFailureKind *end_kind;
+  std::vector<LineClock::time_point> *errors_at;
 };
 
 // Sends the bytes after the delay, all at once, or one every byte_time when it is given.
 void memory_send(MemoryPeerControl &control, LineClock::duration delay, const uint8_t *bytes,
                  int32_t count, LineClock::duration byte_time = {});
+// After the delay the line reports a line error (parity, framing, overrun, break), as a port or
+// a device server does.
+void memory_report_line_error(MemoryPeerControl &control, LineClock::duration delay);
 // Ends the line after the delay as the kind says (line_down for a port, server_closed for a
 // connection).
 void memory_end(MemoryPeerControl &control, LineClock::duration delay, LineFailureKind kind);

@@ -51,9 +51,11 @@ bool send_all(Line &line, const uint8_t *bytes, int32_t count) {
   return true;
 }
 
-// A line error the server reported is noted in the trace, once for each kind.
+// A line error the server reported is counted on the line and noted in the trace, once for each
+// kind.
 void note_line_errors(Line &line) {
   FilterState &s = state(line);
+  line.errors_reported = s.telnet.linestate_error_count;
   const uint8_t errors = telnet_line_errors(s.telnet.linestate_errors_seen);
   const uint8_t fresh = static_cast<uint8_t>(errors & ~s.noted_line_errors);
   if (fresh != 0) {

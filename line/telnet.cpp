@@ -232,6 +232,7 @@ void com_port_answer(TelnetSession &s) {
       ++s.linestate_count;
       s.last_linestate = value[0];
       s.linestate_errors_seen |= static_cast<uint8_t>(value[0] & com_port::linestate_errors);
+      s.linestate_error_count += (value[0] & com_port::linestate_errors) != 0 ? 1 : 0;
     }
     break;
   case com_port::notify_modemstate:
@@ -348,8 +349,7 @@ template <typename Enum, size_t n> uint32_t value_of(const uint8_t (&values)[n],
   return values[static_cast<size_t>(e)];
 }
 
-void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, LineSetting setting,
-                     uint32_t value, int32_t size) {
+void put_com_bytes(TelnetOut &out, uint8_t command, uint32_t value, int32_t size) {
   put(out, iac);
   put(out, sb);
   put(out, opt_com_port);
@@ -359,6 +359,11 @@ void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, LineSett
   }
   put(out, iac);
   put(out, se);
+}
+
+void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, LineSetting setting,
+                     uint32_t value, int32_t size) {
+  put_com_bytes(out, command, value, size);
   ComSettingRecord &r = s.settings[static_cast<size_t>(setting)];
   r.requested = true;
   r.wanted = value;
@@ -368,13 +373,16 @@ void put_com_command(TelnetSession &s, TelnetOut &out, uint8_t command, LineSett
 } // namespace
 
 bool telnet_com_port_setup(TelnetSession &session, const LineSettings &settings, TelnetOut &out) {
-  // Eight commands of at most 6 bytes around a value of at most 4, each value byte doubled at
+  // Nine commands of at most 6 bytes around a value of at most 4, each value byte doubled at
   // worst.
-  constexpr int32_t most = 8 * (6 + 2 * 4);
+  constexpr int32_t most = 9 * (6 + 2 * 4);
   if (telnet_out_capacity - out.count < most) {
     return false;
   }
   using namespace com_port;
+  // The line's errors are reported while a reply comes, so that it does not count. No setting
+  // of the line: its answer is not waited for, and a server may report fewer kinds or none.
+  put_com_bytes(out, set_linestate_mask, linestate_errors, 1);
   put_com_command(session, out, set_baudrate, LineSetting::baud_rate,
                   static_cast<uint32_t>(settings.baud), 4);
   put_com_command(session, out, set_datasize, LineSetting::data_size,

@@ -117,6 +117,7 @@ struct TelnetSession {
   int32_t linestate_count;
   uint8_t last_linestate;
   uint8_t linestate_errors_seen; // the error bits of every line state reported, together
+  int32_t linestate_error_count; // the line states reported with an error bit
   int32_t modemstate_count;
   uint8_t last_modemstate;
   bool flow_suspended; // the server asked us to stop sending (FLOWCONTROL-SUSPEND)

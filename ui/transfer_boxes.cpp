@@ -34,8 +34,10 @@ void show_readout_outcome(const TransferOutcome &outcome) {
   case TransferStatus::port_busy:
   case TransferStatus::line_failed:
   case TransferStatus::no_reply:
+  case TransferStatus::line_error:
   case TransferStatus::checksum_mismatch:
-    // No port, no reply, a failed line, a checksum that does not agree: silent.
+    // No port, no reply, a failed line, a checksum that does not agree: silent. (A line error
+    // comes only from a device server, which the window does not reach.)
     break;
   case TransferStatus::pattern_does_not_fit:
   case TransferStatus::no_checksum_text:

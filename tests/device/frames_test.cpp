@@ -67,6 +67,46 @@ TEST(UploadFrame, PartsAndSizes) {
   EXPECT_EQ(full.bytes[552], 1);
 }
 
+// Two set-ups compare by their bytes: values that read alike as texts still differ, and each
+// difference is put down to its field.
+TEST(UploadFrame, SetUpsCompareByTheirBytes) {
+  BitPattern ones{};
+  ones.fill(1);
+  const UploadFrame base = encode_upload_frame(record_with_lengths(3, 0), ones, 3, ones, 0);
+  struct Case {
+    const char *what;
+    UploadFrame other;
+    std::vector<ControlId> differing;
+  };
+  DeviceRecord more_runs = record_with_lengths(3, 0);
+  put_int32_le(&more_runs[record_offset::run_count], 256); // only its second byte
+  BitPattern two = ones;
+  two[1] = 2; // shown as "1" like a 1
+  const Case cases[] = {
+      {"the same", encode_upload_frame(record_with_lengths(3, 0), ones, 3, ones, 0), {}},
+      {"a run count", encode_upload_frame(more_runs, ones, 3, ones, 0), {control::run_count}},
+      {"a negative length beside 0 (both empty)",
+       encode_upload_frame(record_with_lengths(3, -1), ones, 3, ones, -1),
+       {control::pattern_ch2}},
+      {"a pattern byte 2",
+       encode_upload_frame(record_with_lengths(3, 0), two, 3, ones, 0),
+       {control::pattern_ch1}},
+      {"a shorter pattern",
+       encode_upload_frame(record_with_lengths(2, 0), ones, 2, ones, 0),
+       {control::pattern_ch1}},
+  };
+  for (const Case &c : cases) {
+    std::vector<ControlId> differing;
+    for (const SetUpField &f : set_up_fields) {
+      if (field_differs(base, c.other, f)) {
+        differing.push_back(f.id);
+      }
+    }
+    EXPECT_EQ(differing, c.differing) << c.what;
+    EXPECT_EQ(same_set_up(base, c.other), c.differing.empty()) << c.what;
+  }
+}
+
 TEST(UploadReply, ChecksumTextAndCompletionMark) {
   struct Case {
     const char *name;

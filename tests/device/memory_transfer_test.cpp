@@ -35,6 +35,7 @@ struct ScriptedDevice {
   Bytes received;
   LineClock::time_point first{};
   bool answered;
+  milliseconds line_error_after{-1}; // after the reply has begun; -1: none
 };
 
 void device_receives(void *context, const uint8_t *bytes, int32_t count,
@@ -54,6 +55,9 @@ void device_receives(void *context, const uint8_t *bytes, int32_t count,
   const auto byte_time = d.paced ? line_time(zaft1_line, 1) : LineClock::duration{};
   memory_send(control, arrival - control.now + d.delay, d.reply.data(),
               static_cast<int32_t>(d.reply.size()), byte_time);
+  if (d.line_error_after >= milliseconds(0)) {
+    memory_report_line_error(control, arrival - control.now + d.delay + d.line_error_after);
+  }
 }
 
 MemoryPeer peer_of(ScriptedDevice &device) {
@@ -339,5 +343,30 @@ TEST_F(MemoryReadout, AnOldReplyFromBeforeThePurgeIsWaitedOut) {
     const TransferOutcome o = read_out_device(memory_form(memory), "memory", buffers, options);
     EXPECT_EQ(o.status, TransferStatus::accepted) << after.count();
     EXPECT_EQ(memory.text, device_holds.text) << after.count() << " ms: the device's own set-up";
+  }
+}
+
+// A reply during which the line reports an error (a device server's NOTIFY-LINESTATE: parity,
+// framing, overrun, break) does not count, whatever it says: the line corrupted it.
+TEST_F(MemoryUpload, AReplyDuringALineErrorDoesNotCount) {
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  for (const milliseconds error_after : {milliseconds(-1), milliseconds(2)}) {
+    const bool error = error_after >= milliseconds(0);
+    ScriptedDevice upload_device{sent.size(),
+                                 checksum_text(checksum) + Bytes{completion_mark},
+                                 milliseconds(5),
+                                 false,
+                                 true,
+                                 {},
+                                 {},
+                                 false,
+                                 error_after};
+    EXPECT_EQ(program(upload_device, ReplyWait::until_answered).status,
+              error ? TransferStatus::line_error : TransferStatus::confirmed);
+    ScriptedDevice readout_device{
+        1, readout_reply(memory), milliseconds(5), false, true, {}, {}, false, error_after};
+    EXPECT_EQ(read_out(readout_device, ReplyWait::until_answered).status,
+              error ? TransferStatus::line_error : TransferStatus::accepted);
   }
 }

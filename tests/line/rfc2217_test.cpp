@@ -2,6 +2,7 @@
 // negotiation and the settings as told: what opens, what is refused and why, and how bytes pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -278,7 +279,9 @@ TEST(Rfc2217, DataBeforeThePurgesConfirmationIsDropped) {
   EXPECT_EQ(read_all(line), "new");
 }
 
-TEST(Rfc2217, ALineErrorTheServerReportsIsNotedOnce) {
+// The server is asked to report the line's errors; each report with an error bit counts on the
+// line (the exchanges drop a reply that came meanwhile), and the trace notes each kind once.
+TEST(Rfc2217, ALineErrorTheServerReportsIsCountedAndNotedOnce) {
   Server server;
   put_com(server.on_data, com_port::notify_linestate + com_port::server_offset, {0x08 | 0x02});
   put_com(server.on_data, com_port::notify_linestate + com_port::server_offset, {0x08});
@@ -292,6 +295,12 @@ TEST(Rfc2217, ALineErrorTheServerReportsIsNotedOnce) {
   ASSERT_EQ(trace.entry_count, 2) << "the byte written and one note";
   EXPECT_EQ(trace.entries[1].note, TraceNote::line_errors_reported);
   EXPECT_EQ(trace.entries[1].note_value, uint32_t{line_errors::framing | line_errors::overrun});
+  EXPECT_EQ(line.errors_reported, 2);
+  Bytes mask;
+  put_com(mask, com_port::set_linestate_mask, {com_port::linestate_errors});
+  EXPECT_NE(std::search(server.raw.begin(), server.raw.end(), mask.begin(), mask.end()),
+            server.raw.end())
+      << "the line's errors asked for";
 }
 
 } // namespace

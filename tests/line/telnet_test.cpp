@@ -316,9 +316,11 @@ TEST(ComPort, SetUpCommands) {
   const auto command = [](uint8_t code, Bytes value) {
     return Bytes{iac, sb, opt_com_port, code} + value + Bytes{iac, se};
   };
-  EXPECT_EQ(out_bytes(out), command(1, {0, 0, 0x25, 0x80}) + command(2, {8}) + command(3, {1}) +
-                                command(4, {1}) + command(5, {1}) + command(5, {14}) +
-                                command(5, {12}) + command(12, {3}));
+  // The line's errors asked for first (parity, framing, overrun, break), then the settings.
+  const Bytes mask = command(10, {0x1E});
+  EXPECT_EQ(out_bytes(out), mask + command(1, {0, 0, 0x25, 0x80}) + command(2, {8}) +
+                                command(3, {1}) + command(4, {1}) + command(5, {1}) +
+                                command(5, {14}) + command(5, {12}) + command(12, {3}));
   for (const ComSettingRecord &r : s.settings) {
     EXPECT_TRUE(r.requested);
   }
@@ -326,9 +328,9 @@ TEST(ComPort, SetUpCommands) {
   TelnetOut other{};
   const LineSettings odd{19200, 7, Parity::even, StopBits::two, FlowControl::xon_xoff, true};
   ASSERT_TRUE(telnet_com_port_setup(s, odd, other));
-  EXPECT_EQ(out_bytes(other), command(1, {0, 0, 0x4B, 0x00}) + command(2, {7}) + command(3, {3}) +
-                                  command(4, {2}) + command(5, {2}) + command(5, {15}) +
-                                  command(5, {11}) + command(12, {3}));
+  EXPECT_EQ(out_bytes(other), mask + command(1, {0, 0, 0x4B, 0x00}) + command(2, {7}) +
+                                  command(3, {3}) + command(4, {2}) + command(5, {2}) +
+                                  command(5, {15}) + command(5, {11}) + command(12, {3}));
   out.count = telnet_out_capacity - 10;
   EXPECT_FALSE(telnet_com_port_setup(s, zaft1_line, out));
   EXPECT_EQ(out.count, telnet_out_capacity - 10);
