@@ -95,6 +95,7 @@ void answer_upload(Device &device, Time now) {
   const Faults &f = device.faults;
   if (!f.forget) {
     device.set_up = SetUp{device.frame_record, device.frame_p1, device.frame_p2};
+    ++device.set_ups_taken;
   }
   if (reply_replaced(device, now)) {
     return;
@@ -134,22 +135,14 @@ void answer_readout(Device &device, Time now) {
   if (reply_replaced(device, now)) {
     return;
   }
-  std::vector<uint8_t> record = device.set_up.record;
+  SetUp s = device.set_up;
   if (f.mark_in_record) {
-    record[2] = checksum_end_mark;
+    s.record[2] = checksum_end_mark;
   }
-  const SetUp &s = device.set_up;
   std::vector<uint8_t> reply = f.noise ? noise(device) : std::vector<uint8_t>();
-  reply.push_back(start_mark);
-  reply.insert(reply.end(), record.begin(), record.end());
-  for (const std::vector<uint8_t> *p : {&s.pattern1, &s.pattern2}) {
-    if (p->empty()) {
-      reply.push_back(empty_pattern_mark);
-    } else {
-      reply.insert(reply.end(), p->begin(), p->end());
-    }
-  }
-  int32_t checksum = checksum_of(record, s.pattern1, s.pattern2);
+  const std::vector<uint8_t> held = held_bytes(s);
+  reply.insert(reply.end(), held.begin(), held.end());
+  int32_t checksum = checksum_of(s.record, s.pattern1, s.pattern2);
   if (f.wrong_checksum) {
     ++checksum;
   }
@@ -205,6 +198,19 @@ SetUp initial_set_up() {
   }
   s.pattern2 = s.pattern1;
   return s;
+}
+
+std::vector<uint8_t> held_bytes(const SetUp &set_up) {
+  std::vector<uint8_t> bytes = {start_mark};
+  bytes.insert(bytes.end(), set_up.record.begin(), set_up.record.end());
+  for (const std::vector<uint8_t> *p : {&set_up.pattern1, &set_up.pattern2}) {
+    if (p->empty()) {
+      bytes.push_back(empty_pattern_mark);
+    } else {
+      bytes.insert(bytes.end(), p->begin(), p->end());
+    }
+  }
+  return bytes;
 }
 
 bool paced(const Device &device) { return device.pace && !device.faults.no_pace; }

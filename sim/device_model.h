@@ -21,6 +21,9 @@ struct SetUp {
 
 // What the program's window holds when it starts, which the device holds before the first upload.
 SetUp initial_set_up();
+// The set-up as a read-out reply carries it, up to its checksum: the start mark, the record and
+// each pattern, an empty one as the empty-pattern mark.
+std::vector<uint8_t> held_bytes(const SetUp &set_up);
 
 struct Pending {
   Time due;
@@ -33,6 +36,7 @@ struct Device {
   bool pace = true; // false: --no-pace
   Faults faults;    // the current exchange's, the once-faults resolved
   SetUp set_up = initial_set_up();
+  int32_t set_ups_taken = 0; // uploads kept (forget keeps none), so that a change shows
   std::deque<Pending> out;
   Receiving state = Receiving::idle;
   std::vector<uint8_t> frame_record, frame_p1, frame_p2;

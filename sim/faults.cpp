@@ -40,6 +40,43 @@ bool ms_of(const std::string &word, size_t eq, int32_t &ms) {
   return true;
 }
 
+// A chance as a decimal fraction from 0 to 1 ("0.05", "1", ".5"); digits and one point only, so
+// that no exponent, sign or "nan" slips through.
+bool chance_of(const std::string &word, size_t eq, double &chance) {
+  if (eq == std::string::npos) {
+    return false;
+  }
+  const std::string text = word.substr(eq + 1);
+  const size_t point = text.find('.');
+  const bool digits_only = text.find_first_not_of("0123456789.") == std::string::npos;
+  const bool one_point =
+      point == std::string::npos || text.find('.', point + 1) == std::string::npos;
+  if (!digits_only || !one_point || text.find_first_of("0123456789") == std::string::npos) {
+    return false;
+  }
+  chance = std::strtod(text.c_str(), nullptr);
+  return chance <= 1.0;
+}
+
+// A seed from 0 to 2^32 - 1, in decimal digits.
+bool seed_of(const std::string &word, size_t eq, uint32_t &seed) {
+  if (eq == std::string::npos || eq + 1 == word.size()) {
+    return false;
+  }
+  uint64_t value = 0;
+  for (size_t i = eq + 1; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') {
+      return false;
+    }
+    value = value * 10 + static_cast<uint64_t>(word[i] - '0');
+    if (value > UINT32_MAX) {
+      return false;
+    }
+  }
+  seed = static_cast<uint32_t>(value);
+  return true;
+}
+
 } // namespace
 
 bool parse_faults(std::string list, Faults &f, std::string &error) {
@@ -88,6 +125,9 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
     } else if (name == "deaf") {
       f.deaf = true;
     } else if (name == "hangup-after" && ms_of(word, eq, f.hangup_after_ms)) {
+    } else if (name == "drop" && chance_of(word, eq, f.drop)) {
+    } else if (name == "flip" && chance_of(word, eq, f.flip)) {
+    } else if (name == "seed" && seed_of(word, eq, f.seed)) {
     } else {
       error = "unbekannte St\xF6rung: " + shown_name(word);
       return false;
@@ -118,8 +158,11 @@ Faults exchange_faults(const FaultSource &source) {
   return faults;
 }
 
-bool deaf_wanted(const FaultSource &source) {
+Faults listed_faults(const FaultSource &source) {
   Faults faults;
   std::string error;
-  return parse_faults(fault_text(source), faults, error) && faults.deaf;
+  if (!parse_faults(fault_text(source), faults, error)) {
+    faults = Faults{};
+  }
+  return faults;
 }

@@ -29,6 +29,11 @@ struct Faults {
   bool forget = false;
   bool deaf = false;
   int32_t hangup_after_ms = -1; // -1: no hang-up
+  // The line's own noise, in both directions: the chance of each byte to be lost, or to arrive
+  // with one bit flipped, drawn from a generator started with SEED.
+  double drop = 0.0;
+  double flip = 0.0;
+  uint32_t seed = 1;
 };
 
 // Words separated by spaces or commas. False, with the offending word named in ERROR, when one
@@ -46,5 +51,6 @@ std::string fault_text(const FaultSource &source);
 // The faults of an exchange that begins now. A list that does not parse is reported on standard
 // error, and the exchange behaves.
 Faults exchange_faults(const FaultSource &source);
-// True when the list in force asks for a deaf line; a list that does not parse does not.
-bool deaf_wanted(const FaultSource &source);
+// The list in force, for a look between exchanges: one that does not parse behaves, unreported
+// (the next exchange reports it).
+Faults listed_faults(const FaultSource &source);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "core/encoding.h"
 #include "sim/device_model.h"
 #include "sim/faults.h"
+#include "sim/line_noise.h"
 #include "sim/line_time.h"
 #include "sim/pty_line.h"
 #include "sim/texts.h"
@@ -100,7 +102,7 @@ const char *usage =
     "        zu Beginn jedes Blocks und jeder Anfrage LISTE stattdessen aus DATEI lesen; fehlt\n"
     "        die Datei oder ist sie leer, gilt die Liste von --fault. Zwischen den Bl\xF6"
     "cken\n"
-    "        sieht das Ger\xE4t alle 20 ms in DATEI nach deaf\n"
+    "        sieht das Ger\xE4t alle 20 ms in DATEI nach deaf, flip, drop und seed\n"
     "  --no-pace\n"
     "        sofort senden und aufnehmen statt ein Byte alle 1,04 ms (9600 Baud)\n"
     "  --line-log DATEI\n"
@@ -113,6 +115,15 @@ const char *usage =
     "        umgesetzt, empfangene Bytes umgesetzt oder als Echo zur\xFC"
     "ck (Zeilenenden umgesetzt,\n"
     "        zeilenweise Eingabe, Steuerzeichen als Signale, Echo)\n"
+    "  --state DATEI\n"
+    "        die Einstellung, die das Ger\xE4t h\xE4lt, als eine Zeile Hexadezimalziffern in "
+    "DATEI\n"
+    "        schreiben: C8, den Datensatz, Bitmuster 1 (oder C9) und Bitmuster 2 (oder C9), die\n"
+    "        Bytes einer Antwort auf eine Anfrage vor CA. Beim Start und nach jedem Block, den "
+    "das\n"
+    "        Ger\xE4t beh\xE4lt (nicht bei forget); DATEI wird jedes Mal als Ganzes ersetzt (eine "
+    "neue\n"
+    "        Datei daneben, dann umbenannt), nie halb geschrieben\n"
     "  --help, -h\n"
     "        diesen Text zeigen\n"
     "  --version\n"
@@ -151,6 +162,28 @@ const char *usage =
     "  noise\n"
     "        vor jeder Antwort 16 Bytes Rauschen (Pseudozufallsbytes, weder Null noch eines der\n"
     "        Zeichen C8 bis CE)\n"
+    "  flip=P\n"
+    "        jedes Byte auf der Leitung, in beiden Richtungen, mit der Wahrscheinlichkeit P (ein\n"
+    "        Dezimalbruch von 0 bis 1, etwa 0.001) in einem zuf\xE4lligen seiner 8 Bits kippen: "
+    "was\n"
+    "        das Programm sendet, bevor das Ger\xE4t und das --log es sehen, und was das Ger\xE4t\n"
+    "        sendet, bevor es ins Terminal geht. Die Leitung folgt der Liste, sobald das Ger\xE4t\n"
+    "        sie liest (zu Beginn jedes Blocks und jeder Anfrage und zwischen den Bl\xF6"
+    "cken alle\n"
+    "        20 ms): das erste Byte eines Blocks oder einer Anfrage geht noch \xFC"
+    "ber die Leitung\n"
+    "        der Liste davor\n"
+    "  drop=P\n"
+    "        jedes Byte auf der Leitung wie bei flip mit der Wahrscheinlichkeit P verlieren; ein\n"
+    "        Byte, das ankommt, kann flip noch kippen\n"
+    "  seed=N\n"
+    "        der Startwert des Zufallsgenerators von flip und drop (eine ganze Zahl von 0 bis\n"
+    "        4294967295, Vorgabe 1). Der Generator l\xE4uft \xFC"
+    "ber alle Bl\xF6"
+    "cke und Anfragen weiter\n"
+    "        und beginnt nur neu, wenn eine Liste einen anderen Startwert nennt als den, mit dem\n"
+    "        er begann (eine Liste ohne seed nennt 1), sodass zwei Austausche hintereinander\n"
+    "        verschiedenes Rauschen treffen\n"
     "  reply=HEX\n"
     "        genau diese Bytes antworten (Hexadezimalziffern, zwei je Byte), auf einen Block\n"
     "        wie auf eine Anfrage\n"
@@ -191,8 +224,8 @@ const char *usage =
     "Exit-Codes:\n"
     "  0   nach SIGTERM oder SIGINT beendet, oder --help oder --version\n"
     "  1   eine Datei oder das Terminal lie\xDF sich nicht \xF6"
-    "ffnen, oder an der Stelle von --link steht\n"
-    "      eine andere Datei als ein Link\n"
+    "ffnen oder die Datei von --state\n"
+    "      nicht schreiben, oder an der Stelle von --link steht eine andere Datei als ein Link\n"
     "  2   falscher Aufruf: eine unbekannte Option, eine ohne ihren Wert oder eine falsche LISTE\n";
 
 volatile sig_atomic_t stop_requested = 0;
@@ -202,14 +235,56 @@ struct Sim {
   Device device;
   PtyLine line;
   FaultSource faults;
+  LineNoise noise;
   Time next_look{};
+  std::string state_file;    // empty: no --state
+  int32_t state_written = 0; // the device's set_ups_taken when the file was last written
 };
+
+// The set-up held, as one line of hex, in a file of its own moved into place, so that a reader
+// finds the old line or the new one, never half of one. False, with errno, when it fails.
+bool write_state(const std::string &file, const SetUp &set_up) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : held_bytes(set_up)) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  text += '\n';
+  const std::string temporary = file + ".zaft1-sim-new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const int write_error = errno;
+  if (close(fd) == 0 && written && rename(temporary.c_str(), file.c_str()) == 0) {
+    return true;
+  }
+  const int error = written ? errno : write_error;
+  unlink(temporary.c_str());
+  errno = error;
+  return false;
+}
+
+// After an upload the device kept: the file says the new set-up.
+void update_state(Sim &sim) {
+  if (sim.state_file.empty() || sim.device.set_ups_taken == sim.state_written) {
+    return;
+  }
+  sim.state_written = sim.device.set_ups_taken;
+  if (!write_state(sim.state_file, sim.device.set_up)) {
+    sim_error("die Einstellung (--state) l\xE4sst sich nicht schreiben: " + system_reason(errno));
+  }
+}
 
 // A frame or request begins: the line's settings are checked and the exchange's faults loaded
 // first, and the answer counts from when they are in.
 Time begin_on_line(Sim &sim) {
   check_line(sim.line);
-  begin_exchange(sim.device, exchange_faults(sim.faults));
+  const Faults faults = exchange_faults(sim.faults);
+  set_noise(sim.noise, faults);
+  begin_exchange(sim.device, faults);
   const Faults &f = sim.device.faults;
   if (f.deaf) {
     become_deaf(sim.line);
@@ -224,9 +299,16 @@ void take_input(Sim &sim, bool readable) {
   uint8_t buffer[4096];
   const size_t got = take_in(sim.line, now, readable, paced(sim.device),
                              amid_frame(sim.device, now), buffer, sizeof buffer);
-  size_t taken = 0;
-  while (taken < got && !sim.line.deaf) {
-    const uint8_t byte = buffer[taken++];
+  // Each byte meets the line's noise before the device and the --log see it, under the list read
+  // last: the first byte of an exchange under the one before it, the rest under its own.
+  uint8_t arrived[sizeof buffer];
+  size_t kept = 0;
+  for (size_t taken = 0; taken < got && !sim.line.deaf; ++taken) {
+    uint8_t byte = buffer[taken];
+    if (!carry_byte(sim.noise, byte)) {
+      continue;
+    }
+    arrived[kept++] = byte;
     Time at = Clock::now();
     if (begins_exchange(sim.device, byte, at)) {
       at = begin_on_line(sim);
@@ -234,18 +316,26 @@ void take_input(Sim &sim, bool readable) {
     receive(sim.device, byte, at);
   }
   // What came after the device turned deaf never reached it.
-  log_received(sim.line, buffer, taken);
+  log_received(sim.line, arrived, kept);
 }
 
 void send_due(Sim &sim) {
-  const std::vector<uint8_t> bytes = take_due(sim.device, Clock::now());
-  send_bytes(sim.line, bytes.data(), bytes.size());
+  std::vector<uint8_t> bytes = take_due(sim.device, Clock::now());
+  size_t kept = 0;
+  for (uint8_t byte : bytes) {
+    if (carry_byte(sim.noise, byte)) {
+      bytes[kept++] = byte;
+    }
+  }
+  send_bytes(sim.line, bytes.data(), kept);
 }
 
-// Deafness needs no frame, since a deaf device never sees one: between frames the device looks
-// for it.
-void look_for_deafness(Sim &sim) {
-  if (deaf_wanted(sim.faults)) {
+// Between frames the device looks at the list for what needs no frame: deafness, since a deaf
+// device never sees one, and the line's noise, which a reply still to send meets too.
+void look_at_list(Sim &sim) {
+  const Faults faults = listed_faults(sim.faults);
+  set_noise(sim.noise, faults);
+  if (faults.deaf) {
     become_deaf(sim.line);
   } else if (sim.line.deaf) {
     listen_again(sim.line);
@@ -282,13 +372,14 @@ int run(Sim &sim, const std::string &link) {
       }
     }
     if (now >= sim.next_look && !amid_frame(sim.device, now)) {
-      look_for_deafness(sim);
+      look_at_list(sim);
       sim.next_look = now + look_interval;
     }
     const bool listening = !sim.line.deaf && !(sim.line.busy && paced(sim.device));
     pollfd p{sim.line.master, static_cast<short>(listening ? POLLIN : 0), 0};
     poll(&p, 1, wait_ms(sim));
     take_input(sim, (p.revents & POLLIN) != 0);
+    update_state(sim);
     send_due(sim);
   }
   return status;
@@ -319,6 +410,8 @@ std::optional<int> take_options(int argc, char **argv, Sim &sim, Options &option
       sim.faults.list = argv[++i];
     } else if (arg == "--control" && has_value) {
       sim.faults.control_file = argv[++i];
+    } else if (arg == "--state" && has_value) {
+      sim.state_file = argv[++i];
     } else if (arg == "--no-pace") {
       sim.device.pace = false;
     } else if (arg == "--line-log" && has_value) {
@@ -330,7 +423,7 @@ std::optional<int> take_options(int argc, char **argv, Sim &sim, Options &option
       }
     } else {
       const bool known = arg == "--link" || arg == "--log" || arg == "--fault" ||
-                         arg == "--control" || arg == "--line-log";
+                         arg == "--control" || arg == "--line-log" || arg == "--state";
       sim_error((known ? arg + " ohne Wert" : "unbekannte Option " + shown_name(arg)) +
                 "\nAufruf: zaft1-sim [OPTIONEN]  (zaft1-sim --help)");
       return 2;
@@ -358,6 +451,11 @@ int main(int argc, char **argv) {
       sim_error("--log " + shown_name(options.log_file) + ": " + system_reason(errno));
       return 1;
     }
+  }
+  // Before the terminal is there, so that whoever finds the terminal finds the file too.
+  if (!sim.state_file.empty() && !write_state(sim.state_file, sim.device.set_up)) {
+    sim_error("--state " + shown_name(sim.state_file) + ": " + system_reason(errno));
+    return 1;
   }
   if (!connect_line(sim.line, options.link)) {
     return 1;

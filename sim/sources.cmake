@@ -3,10 +3,12 @@
 # Its words are the house's Windows-1252 texts, shown as UTF-8 through core's one rule for that.
 set(zaft_sim_model_sources ${CMAKE_CURRENT_LIST_DIR}/faults.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/device_model.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/line_noise.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/texts.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/../core/encoding.cpp)
 set(zaft_sim_sources ${zaft_sim_model_sources} ${CMAKE_CURRENT_LIST_DIR}/pty_line.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set(zaft_sim_headers ${CMAKE_CURRENT_LIST_DIR}/faults.h ${CMAKE_CURRENT_LIST_DIR}/device_model.h
-                     ${CMAKE_CURRENT_LIST_DIR}/line_time.h ${CMAKE_CURRENT_LIST_DIR}/pty_line.h
+                     ${CMAKE_CURRENT_LIST_DIR}/line_noise.h ${CMAKE_CURRENT_LIST_DIR}/line_time.h
+                     ${CMAKE_CURRENT_LIST_DIR}/pty_line.h
                      ${CMAKE_CURRENT_LIST_DIR}/texts.h ${CMAKE_CURRENT_LIST_DIR}/../core/encoding.h)

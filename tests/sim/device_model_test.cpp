@@ -1,6 +1,6 @@
 // The simulator's device model in the process: frames and requests in at given times, what it
-// sends and when. What the terminal adds (settings, input pacing, deafness, hang-up) is
-// line_test.py's.
+// sends and when; and the line's noise, byte by byte. What the terminal adds (settings, input
+// pacing, deafness, hang-up) is line_test.py's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "sim/device_model.h"
 #include "sim/faults.h"
+#include "sim/line_noise.h"
 
 namespace {
 
@@ -221,6 +222,8 @@ TEST(DeviceModelReadout, GivesTheSetUpHeld) {
   const Bytes held = frame_of(record_of(255, 0), ones, {});
   at = feed(device, held, at + milliseconds(500));
   EXPECT_EQ(sent(device, at), "0: CA 32 30 CB CE");
+  EXPECT_EQ(held_bytes(device.set_up), held);
+  EXPECT_EQ(device.set_ups_taken, 1);
   at = feed(device, {0xCD}, at + milliseconds(500));
   EXPECT_EQ(sent(device, at), run(0, held + checksum_text("20")));
 
@@ -228,6 +231,7 @@ TEST(DeviceModelReadout, GivesTheSetUpHeld) {
   EXPECT_EQ(sent(device, at), "0: CA 31 34 CB CE") << "forget confirms as usual";
   at = feed(device, {0xCD}, at + milliseconds(500));
   EXPECT_EQ(sent(device, at), run(0, held + checksum_text("20"))) << "forget keeps the set-up";
+  EXPECT_EQ(device.set_ups_taken, 1) << "forget counted as a change";
 }
 
 TEST(DeviceModelReadout, FaultsShapeTheReply) {
@@ -323,6 +327,18 @@ TEST(SimFaults, AListWithAWordItDoesNotKnowIsRefused) {
       {"delay", "unbekannte St\xF6rung: delay"},
       {"reply=ABC", "unbekannte St\xF6rung: reply=ABC"},
       {"late-once", "unbekannte St\xF6rung: late-once"},
+      {"flip", "unbekannte St\xF6rung: flip"},
+      {"flip=", "unbekannte St\xF6rung: flip="},
+      {"flip=1.5", "unbekannte St\xF6rung: flip=1.5"},
+      {"flip=-0.1", "unbekannte St\xF6rung: flip=-0.1"},
+      {"flip=1e-3", "unbekannte St\xF6rung: flip=1e-3"},
+      {"flip=0.1.2", "unbekannte St\xF6rung: flip=0.1.2"},
+      {"flip=.", "unbekannte St\xF6rung: flip=."},
+      {"drop=nan", "unbekannte St\xF6rung: drop=nan"},
+      {"seed=-1", "unbekannte St\xF6rung: seed=-1"},
+      {"seed=", "unbekannte St\xF6rung: seed="},
+      {"seed=12x", "unbekannte St\xF6rung: seed=12x"},
+      {"seed=4294967296", "unbekannte St\xF6rung: seed=4294967296"},
   };
   for (const auto &row : rows) {
     Faults faults;
@@ -336,6 +352,96 @@ TEST(SimFaults, AListWithAWordItDoesNotKnowIsRefused) {
   EXPECT_TRUE(f.completion_later);
   EXPECT_EQ(f.completion_ms, 1600);
   EXPECT_EQ(f.hangup_after_ms, 0);
+  EXPECT_EQ(f.flip, 0.0);
+  EXPECT_EQ(f.seed, 1u);
+
+  const Faults noisy = faults_of("flip=0.05,drop=.5 seed=4294967295");
+  EXPECT_DOUBLE_EQ(noisy.flip, 0.05);
+  EXPECT_EQ(noisy.drop, 0.5);
+  EXPECT_EQ(noisy.seed, 4294967295u);
+  EXPECT_EQ(faults_of("flip=1 drop=0. seed=0").flip, 1.0);
+}
+
+// What the line did to each of N bytes in turn: the bits it flipped, or 0x100 for a byte lost.
+std::vector<int32_t> line_marks(LineNoise &noise, int32_t n) {
+  std::vector<int32_t> marks;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto sent = static_cast<uint8_t>(i * 37);
+    uint8_t byte = sent;
+    marks.push_back(carry_byte(noise, byte) ? byte ^ sent : 0x100);
+  }
+  return marks;
+}
+
+std::vector<int32_t> line_marks(const char *list, int32_t n) {
+  LineNoise noise;
+  set_noise(noise, faults_of(list));
+  return line_marks(noise, n);
+}
+
+TEST(SimLineNoise, LosesOrFlipsOneBitWithTheChanceGiven) {
+  constexpr int32_t n = 20000;
+  const struct {
+    const char *list;
+    int32_t lost_min, lost_max, flipped_min, flipped_max;
+  } rows[] = {
+      {"none", 0, 0, 0, 0},
+      {"flip=0 drop=0", 0, 0, 0, 0},
+      {"flip=1", 0, 0, n, n},
+      {"flip=0.05", 0, 0, 850, 1150},
+      {"flip=0.05 seed=12345", 0, 0, 850, 1150},
+      {"flip=0.001", 0, 0, 5, 40},
+      {"drop=0.1", 1800, 2200, 0, 0},
+      {"drop=1 flip=1", n, n, 0, 0},
+  };
+  for (const auto &row : rows) {
+    int32_t lost = 0, flipped = 0;
+    int32_t per_bit[8] = {};
+    for (int32_t mark : line_marks(row.list, n)) {
+      if (mark == 0x100) {
+        ++lost;
+      } else if (mark != 0) {
+        ++flipped;
+        ASSERT_EQ(mark & (mark - 1), 0) << row.list << ": more than one bit in " << mark;
+        for (int32_t bit = 0; bit < 8; ++bit) {
+          per_bit[bit] += (mark >> bit) & 1;
+        }
+      }
+    }
+    EXPECT_TRUE(lost >= row.lost_min && lost <= row.lost_max) << row.list << ": " << lost;
+    EXPECT_TRUE(flipped >= row.flipped_min && flipped <= row.flipped_max)
+        << row.list << ": " << flipped;
+    // Each of the eight bits about as often as the others.
+    for (int32_t bit = 0; bit < 8 && flipped >= 800; ++bit) {
+      EXPECT_NEAR(per_bit[bit], flipped / 8, flipped / 8 / 4) << row.list << ", bit " << bit;
+    }
+  }
+}
+
+// A seed gives the same noise every run; a list read again goes on with it, so that two
+// exchanges in a row never meet the same noise, and only another seed starts it afresh.
+TEST(SimLineNoise, TheSeedAloneStartsTheGenerator) {
+  const char *list = "flip=0.5 drop=0.1";
+  const char *other_seed = "flip=0.5 drop=0.1 seed=2";
+  const std::vector<int32_t> whole = line_marks(list, 3000);
+  EXPECT_EQ(line_marks(list, 3000), whole);
+  EXPECT_NE(line_marks(other_seed, 3000), whole);
+
+  LineNoise noise;
+  set_noise(noise, faults_of(list));
+  std::vector<int32_t> read = line_marks(noise, 1000);
+  set_noise(noise, faults_of(list));
+  const std::vector<int32_t> again = line_marks(noise, 1000);
+  EXPECT_NE(again, read);
+  // 1 is the seed of a list without one: naming it starts nothing afresh.
+  set_noise(noise, faults_of("flip=0.5 drop=0.1 seed=1"));
+  read.insert(read.end(), again.begin(), again.end());
+  const std::vector<int32_t> third = line_marks(noise, 1000);
+  read.insert(read.end(), third.begin(), third.end());
+  EXPECT_EQ(read, whole) << "reseeded by a list read again";
+
+  set_noise(noise, faults_of(other_seed));
+  EXPECT_EQ(line_marks(noise, 1000), line_marks(other_seed, 1000));
 }
 
 } // namespace

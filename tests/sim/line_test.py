@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # zaft1-sim as the program meets it on its end of the terminal: a line that starts set up wrongly,
-# takes bytes in at 9600 baud, never tidies up for the program, and a device that can go deaf or
-# be pulled out. Each case runs against a simulator of its own, which must exit cleanly (no
-# sanitizer report).
+# takes bytes in at 9600 baud, flips bits when told to, never tidies up for the program, and a
+# device that can go deaf or be pulled out and that tells what set-up it holds. Each case runs
+# against a simulator of its own, which must exit cleanly (no sanitizer report).
 #
 #   line_test.py SIMULATOR
 import errno
@@ -36,11 +36,12 @@ class Simulator:
         self.control = os.path.join(d, "control")
         self.log = os.path.join(d, "received")
         self.line_log = os.path.join(d, "line")
+        self.state = os.path.join(d, "state")
         self.out = open(os.path.join(d, "out"), "w+b")
         self.err = open(os.path.join(d, "err"), "w+b")
         self.process = subprocess.Popen(
             [program, "--link", self.link, "--control", self.control, "--log", self.log,
-             "--line-log", self.line_log],
+             "--line-log", self.line_log, "--state", self.state],
             stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
         deadline = time.monotonic() + 10
         while not os.path.islink(self.link):
@@ -65,6 +66,10 @@ class Simulator:
         while len(self.received()) < count:
             assert time.monotonic() < deadline, f"simulator took in {self.received().hex()}"
             time.sleep(0.01)
+
+    def held(self):
+        with open(self.state) as f:
+            return f.read()
 
     def line_faults(self):
         with open(self.line_log, encoding="utf-8") as f:
@@ -201,6 +206,43 @@ def replies_stay_on_the_line(sim):
     os.close(fd)
 
 
+def the_state_file_says_the_set_up_held(sim):
+    fd = open_port(sim.link)
+    reference = readout(fd)
+    initial = reference[:reference.index(b"\xca")]
+    assert sim.held() == initial.hex().upper() + "\n", sim.held()
+    for faults, upload, held in (("none", frame(5), frame(5)), ("forget", frame(7), frame(5))):
+        sim.faults(faults)
+        os.write(fd, upload)
+        assert read_until(fd, COMPLETION, 2)[1] is not None, faults
+        assert sim.held() == held.hex().upper() + "\n", f"{faults}: {sim.held()}"
+    left = [name for name in os.listdir(sim.dir.name) if name.startswith("state")]
+    assert left == ["state"], left
+    os.close(fd)
+
+
+def flip_turns_one_bit_of_every_byte(sim):
+    fd = open_port(sim.link)
+    reference = readout(fd)
+    # The request goes clean; the reply, sent once the line has turned noisy, does not.
+    sim.faults("delay=500")
+    os.write(fd, REQUEST)
+    sim.wait_received(2)
+    sim.faults("flip=1")
+    got = read_for(fd, 1.5)
+    assert len(got) == len(reference), got.hex()
+    assert all(bin(a ^ b).count("1") == 1 for a, b in zip(got, reference)), got.hex()
+    # A request the line turned into another byte begins nothing.
+    os.write(fd, REQUEST)
+    sim.wait_received(3)
+    assert bin(sim.received()[2] ^ REQUEST[0]).count("1") == 1, sim.received().hex()
+    assert read_for(fd, 0.5) == b""
+    sim.faults("none")
+    time.sleep(0.1)
+    assert readout(fd) == reference
+    os.close(fd)
+
+
 def a_full_terminal_loses_bytes(sim):
     fd = open_port(sim.link)
     reference = readout(fd)
@@ -272,7 +314,8 @@ def main():
     # A stop runs the finally below, which ends the simulator of the case.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     cases = [wrong_settings_until_the_program_sets_the_line, input_is_paced_at_9600_baud,
-             replies_stay_on_the_line, a_full_terminal_loses_bytes,
+             replies_stay_on_the_line, the_state_file_says_the_set_up_held,
+             flip_turns_one_bit_of_every_byte, a_full_terminal_loses_bytes,
              a_deaf_device_stalls_the_program, a_hang_up_leaves_a_new_terminal]
     failed = 0
     for case in cases:
