@@ -189,15 +189,17 @@ TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, 
 // What the read-outs of one step came to.
 enum class Agreement : uint8_t {
   agreed,      // two accepted read-outs agree byte for byte
-  equals_sent, // one equals the frame sent: for it to be false the line must have corrupted the
-               // upload and then the read-out in the same bit of the same byte
+  equals_sent, // the first equals the frame sent (for it to be false the line must have corrupted
+               // the upload and then the read-out in the same bit of the same byte), or two that
+               // agree do
   disagree,    // no two agreed within the repetitions
   failed,      // the last read-out was not accepted, its repetitions spent or of no use
 };
 
 // The device's checksum is weak (a mean of bytes): it misses most flipped bits, so one reply that
 // agrees with it proves little. A set-up counts when something independent agrees with it: a
-// second read-out byte for byte, or the frame that was sent. Read-outs go on until one does,
+// second read-out byte for byte, or the frame that was sent (the first read-out only). Read-outs
+// go on until one does,
 // within the repetitions (the second read-out is none, a third and every later one is); the
 // device's set-up lands in the report when it counts. Every read-out is an attempt of the report.
 Agreement read_agreeing(const RunContext &run, Line &line, DeviceReport &d, const char *name,
@@ -228,7 +230,9 @@ Agreement read_agreeing(const RunContext &run, Line &line, DeviceReport &d, cons
     const bool seen = std::any_of(accepted.begin(), accepted.end(), [&](const UploadFrame &f) {
       return same_set_up(f, outcome.frame);
     });
-    if (is_sent || seen) {
+    // Once a read-out showed another set-up, one that equals the frame sent may be a corrupted
+    // set-up's bit flipped back by the line: it needs a second one as well.
+    if ((is_sent && accepted.empty()) || seen) {
       d.has_fields = true;
       d.fields = memory;
       d.device_frame = outcome.frame;

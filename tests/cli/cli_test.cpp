@@ -2329,3 +2329,77 @@ TEST_F(Snapshot, WhatIsSentIsWhatWasChecked) {
 }
 
 } // namespace
+
+// A line that flips bits in both directions (the simulator's flip=P, seeded): whatever a run
+// reports is checked against the set-up the simulator holds. A run may fail on such a line; it
+// may not say what is not so. Two set-ups: the device's own and one that differs from it in a
+// single pattern bit, the difference one flipped bit could hide.
+using Noise = CliTest;
+
+TEST_F(Noise, WhatARunReportsOnANoisyLineIsTrue) {
+  put("own.bmu", set_up_file);
+  put("one-bit.bmu", replaced(set_up_file, "Kanal2=0111", "Kanal2=0101"));
+  const std::string own = json_run({"show", "own.bmu"}, 0).json["upload"]["frame"].text;
+  const std::string one_bit = json_run({"show", "one-bit.bmu"}, 0).json["upload"]["frame"].text;
+  ASSERT_NE(own, one_bit);
+  struct Run {
+    std::vector<std::string> args;
+    int successes = 0;
+  };
+  Run runs[] = {{{"program", "own.bmu"}},
+                {{"program", "one-bit.bmu"}},
+                {{"read", "-o", "read.bmu"}},
+                {{"verify", "own.bmu"}},
+                {{"verify", "one-bit.bmu"}}};
+  const char *rates[] = {"0.003", "0.01", "0.03"};
+  for (const char *rate : rates) {
+    for (int seed = 1; seed <= 2; ++seed) {
+      for (Run &run : runs) {
+        const std::string faults = std::string("flip=") + rate + " seed=" + std::to_string(seed);
+        std::remove(path("read.bmu").c_str());
+        set_faults(sim, faults);
+        std::vector<std::string> args = run.args;
+        args.insert(args.end(), {"--port", sim.port, "--retries", "4", "--json"});
+        const ProcessResult r = cli(args);
+        set_faults(sim, "none");
+        const std::string held = held_set_up(sim);
+        const std::string context = joined(args) + " with " + faults + "\n" + shown(r);
+        const std::optional<Json> j = parse_json(r.out);
+        ASSERT_TRUE(j.has_value()) << context;
+        const std::string status = (*j)["status"].text;
+        const std::string &command = args[0];
+        // An answer: done, or for verify a difference it is sure of.
+        if (r.exit_code == 0 || status == "different") {
+          ++run.successes;
+        }
+        if (command == "program" && r.exit_code == 0) {
+          EXPECT_EQ(held, args[1] == "own.bmu" ? own : one_bit) << context;
+        }
+        if (command == "read") {
+          if (r.exit_code == 0) {
+            put("held.bmu", read_bytes(path("read.bmu")));
+            EXPECT_EQ(json_run({"show", "held.bmu"}, 0).json["upload"]["frame"].text, held)
+                << context << ": the file holds the device's set-up";
+          } else {
+            EXPECT_FALSE(std::filesystem::exists(path("read.bmu"))) << context << ": no file";
+          }
+        }
+        if (command == "verify" && (status == "equal" || status == "different")) {
+          const std::string file = args[1] == "own.bmu" ? own : one_bit;
+          EXPECT_EQ(status == "equal", held == file) << context;
+        }
+        if (status == "different" && command == "program") {
+          EXPECT_NE(held, args[1] == "own.bmu" ? own : one_bit) << context;
+        }
+        // Whatever a run did, the device is put back for the next one.
+        if (held != own) {
+          ASSERT_EQ(cli({"program", "own.bmu", "--port", sim.port}).exit_code, 0);
+        }
+      }
+    }
+  }
+  // The line lets runs through to an answer: the rule is not "fail whenever in doubt".
+  for (const Run &run : runs) {
+    EXPECT_GT(run.successes, 0) << joined(run.args);
+  }
+}

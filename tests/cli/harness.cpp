@@ -45,7 +45,8 @@ Simulator simulator(const std::string &suffix) {
   return Simulator{setting("ZAFT_SIM_PORT" + suffix),
                    local_path(setting("ZAFT_SIM_CONTROL" + suffix)),
                    local_path(setting("ZAFT_SIM_LOG" + suffix)),
-                   local_path(setting("ZAFT_SIM_LINE_LOG" + suffix))};
+                   local_path(setting("ZAFT_SIM_LINE_LOG" + suffix)),
+                   local_path(setting("ZAFT_SIM_STATE" + suffix))};
 }
 
 void set_faults(const Simulator &sim, const std::string &faults) {
@@ -56,6 +57,14 @@ void set_faults(const Simulator &sim, const std::string &faults) {
 }
 
 std::string received(const Simulator &sim) { return read_bytes(sim.log); }
+
+std::string held_set_up(const Simulator &sim) {
+  std::string held = read_bytes(sim.state);
+  while (!held.empty() && (held.back() == '\n' || held.back() == '\r')) {
+    held.pop_back();
+  }
+  return held;
+}
 
 std::string line_faults(const Simulator &sim) { return read_bytes(sim.line_log); }
 

@@ -37,6 +37,7 @@ struct Simulator {
   std::string control;
   std::string log;
   std::string line_log;
+  std::string state;
 };
 Simulator simulator(const std::string &suffix = "");
 // The faults of the simulator's next exchanges ("none" to behave).
@@ -45,6 +46,8 @@ void set_faults(const Simulator &sim, const std::string &faults);
 std::string received(const Simulator &sim);
 // Its findings about wrongly set line settings, one line each.
 std::string line_faults(const Simulator &sim);
+// The set-up it holds, as the hex of its frame (what show --json gives as upload.frame).
+std::string held_set_up(const Simulator &sim);
 
 // The ser2net that tools/ser2net-run started in front of the test's simulator: its ports as the
 // command line takes them, and its process id (for a test that stops it).
