@@ -144,7 +144,12 @@ TransferOutcome exchange(const RunContext &run, Line &line, DeviceReport &d, con
     }
   }
   d.status = transfer_status_name(outcome.status);
-  d.exit_code = code_of(outcome.status);
+  // A read-out whose checksum never agreed is no answer: the device computes its checksum over
+  // what it holds, so the line corrupted the reply, and exit 1 would tell a rig that the device
+  // differs. An upload's checksum that differs is the device refusing what reached it.
+  d.exit_code = !upload && outcome.status == TransferStatus::checksum_mismatch
+                    ? exit_code::no_answer
+                    : code_of(outcome.status);
   d.checksum = outcome.checksum;
   d.device_checksum = outcome.device_checksum;
   d.message = describe(d.port, outcome);

@@ -201,8 +201,10 @@ SetUp initial_set_up() {
 }
 
 std::vector<uint8_t> held_bytes(const SetUp &set_up) {
-  std::vector<uint8_t> bytes = {start_mark};
-  bytes.insert(bytes.end(), set_up.record.begin(), set_up.record.end());
+  // Sized first: GCC 12 warns wrongly of an overrun when a one-byte vector grows by insert.
+  std::vector<uint8_t> bytes(1 + set_up.record.size());
+  bytes[0] = start_mark;
+  std::copy(set_up.record.begin(), set_up.record.end(), bytes.begin() + 1);
   for (const std::vector<uint8_t> *p : {&set_up.pattern1, &set_up.pattern2}) {
     if (p->empty()) {
       bytes.push_back(empty_pattern_mark);

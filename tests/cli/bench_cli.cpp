@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,11 +89,15 @@ struct Sim {
   pid_t pid;
 };
 
+// A simulator on its own terminal; every one tells the set-up it holds in DIR/stateN and takes
+// its faults from DIR/controlN.
 Sim start_sim(const std::string &dir, int n) {
   const std::string port = dir + "/port" + std::to_string(n);
   const std::string log = dir + "/received" + std::to_string(n);
   const pid_t pid =
-      spawn({ZAFT_SIM_PROGRAM, "--link", port, "--log", log, "--fault", "none"}, "/dev/null");
+      spawn({ZAFT_SIM_PROGRAM, "--link", port, "--log", log, "--fault", "none", "--control",
+             dir + "/control" + std::to_string(n), "--state", dir + "/state" + std::to_string(n)},
+            "/dev/null");
   struct stat st {};
   for (int i = 0; i < 500 && lstat(port.c_str(), &st) != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -159,6 +164,72 @@ Ser2net start_ser2net(const std::string &dir, const std::string &device, const s
     stop(s.pid);
   }
   return Ser2net{"", -1};
+}
+
+std::string file_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The frame a pattern file sends, in hex, as show --json says it.
+std::string frame_of(const std::string &dir, const std::string &file) {
+  const std::string out = dir + "/shown.json";
+  finish(spawn({ZAFT_CLI_PROGRAM, "show", file, "--json"}, out.c_str()));
+  const std::string json = file_text(out);
+  const std::string key = "\"frame\": \"";
+  const size_t at = json.find(key);
+  return at == std::string::npos
+             ? std::string()
+             : json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
+}
+
+// Runs the command on a line that flips bits (the simulator's flip=P, seeded) and judges its
+// answer by the set-up the simulator holds: a run may fail, but what it reports must be so.
+struct NoisyTally {
+  int runs = 0, answered = 0, wrong = 0;
+  double ms = 0;
+};
+
+void noisy_run(const std::string &dir, const Sim &sim, int n, const std::string &command,
+               const std::string &file, const std::string &faults, NoisyTally &t) {
+  const std::string control = dir + "/control" + std::to_string(n);
+  const std::string state = dir + "/state" + std::to_string(n);
+  const std::string saved = dir + "/saved.bmu";
+  const std::string want = frame_of(dir, file);
+  unlink(saved.c_str());
+  std::ofstream(control) << faults;
+  std::vector<std::string> args = {ZAFT_CLI_PROGRAM, command};
+  if (command == "read") {
+    args.insert(args.end(), {"-o", saved});
+  } else {
+    args.push_back(file);
+  }
+  args.insert(args.end(), {"--port", sim.port, "--retries", "4"});
+  const auto t0 = Clock::now();
+  const int code = finish(spawn(args));
+  t.ms += ms_since(t0);
+  std::ofstream(control) << "none";
+  const std::string held = file_text(state);
+  ++t.runs;
+  t.answered += code == 0 || (command == "verify" && code == 1) ? 1 : 0;
+  bool true_answer = true;
+  if (command == "program" && code == 0) {
+    true_answer = held == want;
+  } else if (command == "read") {
+    struct stat st {};
+    true_answer = code == 0 ? frame_of(dir, saved) == held : stat(saved.c_str(), &st) != 0;
+  } else if (command == "verify" && (code == 0 || code == 1)) {
+    true_answer = (code == 0) == (held == want);
+  }
+  t.wrong += true_answer ? 0 : 1;
+  if (held != want) {
+    // The next run begins with the file's set-up in the device.
+    finish(spawn({ZAFT_CLI_PROGRAM, "program", file, "--port", sim.port}));
+  }
 }
 
 } // namespace
@@ -244,7 +315,7 @@ int main() {
               program_min);
 
   // Waiting on answers: each command's whole process against the line time of every byte it
-  // moves at 9600 baud. Goal: at most 1.2 times that plus 50 ms.
+  // moves at 9600 baud.
   const std::string small = dir + "/initial.bmu";
   std::ofstream(small, std::ios::binary)
       << "[Startbedingung]\r\nKanal1=0\r\nKanal2=0\r\nDauer=1000\r\n[Verzoegerung]\r\nKanal1=0\r\n"
@@ -255,18 +326,22 @@ int main() {
     const char *what;
     std::vector<std::string> args;
     int32_t bytes; // written and read, all exchanges of the command together
+    double slack;  // the goal: the line time this many times, plus 50 ms
   };
   // An upload of two 23-bit patterns: 89 bytes out, CA 3 0 CB CE back; its read-back 1 out and
-  // 93 back. Of two 254-bit patterns: 551 out, 5 back, 1 out and 556 back.
+  // 93 back. Of two 254-bit patterns: 551 out, 5 back, 1 out and 556 back. A read takes two
+  // read-outs that agree: its goal is their line time and 50 ms.
   const Case cases[] = {
       {"program, two 23-bit patterns, read back",
        {ZAFT_CLI_PROGRAM, "program", small},
-       89 + 5 + 1 + 93},
-      {"read, two 23-bit patterns", {ZAFT_CLI_PROGRAM, "read"}, 1 + 93},
+       89 + 5 + 1 + 93,
+       1.2},
+      {"read, two 23-bit patterns", {ZAFT_CLI_PROGRAM, "read"}, 2 * (1 + 93), 1.0},
       {"program, two 254-bit patterns, read back",
        {ZAFT_CLI_PROGRAM, "program", file},
-       551 + 6 + 1 + 556},
-      {"read, two 254-bit patterns", {ZAFT_CLI_PROGRAM, "read"}, 1 + 556},
+       551 + 6 + 1 + 556,
+       1.2},
+      {"read, two 254-bit patterns", {ZAFT_CLI_PROGRAM, "read"}, 2 * (1 + 556), 1.0},
   };
   std::printf("waiting on answers, whole process (median of %d):\n", rounds);
   for (const Case &c : cases) {
@@ -274,7 +349,7 @@ int main() {
     args.insert(args.end(), {"--port", sims[0].port});
     const auto [wall, code] = timed(args);
     const double line_ms = c.bytes * 10.0 * 1000.0 / 9600.0;
-    const double goal = 1.2 * line_ms + 50;
+    const double goal = c.slack * line_ms + 50;
     std::printf("  %-42s %7.1f ms (line time %6.1f ms, goal at most %6.1f ms; exit %d)\n", c.what,
                 wall, line_ms, goal, code);
     if (code != 0 || wall > goal) {
@@ -380,6 +455,30 @@ int main() {
   for (const Ser2net &x : {server, fresh_server}) {
     if (x.pid >= 0) {
       stop(x.pid);
+    }
+  }
+
+  // A noisy line: a few hundred runs, each answer checked against the simulator's own set-up
+  // (wrong answers: none), and the time a run takes against the clean line's.
+  std::printf("a line that flips bits, two 23-bit patterns, --retries 4:\n");
+  const int noisy_rounds = 40;
+  finish(spawn({ZAFT_CLI_PROGRAM, "program", small, "--port", sims[1].port}));
+  for (const char *command : {"program", "read", "verify"}) {
+    NoisyTally clean;
+    noisy_run(dir, sims[1], 2, command, small, "none", clean);
+    for (const char *rate : {"0.001", "0.01"}) {
+      NoisyTally t;
+      for (int r = 0; r < noisy_rounds; ++r) {
+        noisy_run(dir, sims[1], 2, command, small,
+                  std::string("flip=") + rate + " seed=" + std::to_string(r + 1), t);
+      }
+      std::printf("  %-7s flip=%-6s %3d runs, %3d answered, %d wrong; %6.1f ms a run (clean line "
+                  "%6.1f ms)\n",
+                  command, rate, t.runs, t.answered, t.wrong, t.ms / t.runs, clean.ms);
+      if (t.wrong != 0) {
+        std::printf("  MISSED: %s gave wrong answers on a noisy line\n", command);
+        failed = true;
+      }
     }
   }
 

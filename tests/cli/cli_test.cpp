@@ -643,9 +643,9 @@ TEST_F(Exchange, JsonOfEachCommand) {
 
   // A failed exchange is the same object, with the device's status and exit code.
   set_faults(sim, "wrong-checksum");
-  const Json refused = only_device(json_run({"read", "--port", sim.port}, 1).json);
+  const Json refused = only_device(json_run({"read", "--port", sim.port}, 2).json);
   EXPECT_EQ(refused["status"].text, "checksum_mismatch");
-  EXPECT_EQ(refused["exit_code"].number, 1);
+  EXPECT_EQ(refused["exit_code"].number, 2);
   EXPECT_EQ(refused["device_checksum"].number, set_up_checksum + 1);
   EXPECT_EQ(refused["fields"].kind, Json::Kind::null);
 }
@@ -841,11 +841,12 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
     std::string message; // after "PORT: "
     std::vector<std::string> exchanges;
   } cases[] = {
-      // A checksum that differs is most often the line's doing: asked again, and an answer in
-      // the end.
+      // A checksum that differs is most often the line's doing: asked again. In the end an
+      // upload's is the device's refusal, a read-out's no answer (the device reckons its own
+      // over what it holds, so the reply was corrupted).
       {"program", "wrong-checksum", {}, 1, wrong, uploads},
-      {"read", "wrong-checksum", {}, 1, wrong, thrice},
-      {"verify", "wrong-checksum", {}, 1, wrong, thrice},
+      {"read", "wrong-checksum", {}, 2, wrong, thrice},
+      {"verify", "wrong-checksum", {}, 2, wrong, thrice},
       {"program", "silent", {}, 2, silent, uploads},
       {"read", "silent", {}, 2, silent, thrice},
       {"verify", "silent", {}, 2, silent, thrice},
@@ -1585,8 +1586,8 @@ TEST_F(Streams, AFailureGoesToStandardErrorAndIntoTheOneJsonObject) {
       {{"verify", "ok.bmu", "--port", p, "--retries", "0"}, "silent", 2, "no_reply"},
       {{"program", "ok.bmu", "--port", p, "--retries", "0"}, "short=1", 2, "missing_end_mark"},
       {{"program", "ok.bmu", "--port", p}, "wrong-checksum", 1, "checksum_mismatch"},
-      {{"read", "--port", p}, "wrong-checksum", 1, "checksum_mismatch"},
-      {{"read", "--port", p, "-o", "r.bmu"}, "wrong-checksum", 1, "checksum_mismatch"},
+      {{"read", "--port", p}, "wrong-checksum", 2, "checksum_mismatch"},
+      {{"read", "--port", p, "-o", "r.bmu"}, "wrong-checksum", 2, "checksum_mismatch"},
   };
   for (const auto &c : cases) {
     set_faults(sim, c.faults);
