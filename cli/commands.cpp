@@ -532,7 +532,7 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
   for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
     // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
     const std::string port = o.ports.empty() ? port_in_listing(line) : line;
-    const std::vector<std::string> identity = any_port_identities(port);
+    const std::vector<std::string> identity = any_port_identities(port, o.net_timeout_ms);
     if (std::none_of(
             identities.begin(), identities.end(),
             [&](const std::vector<std::string> &seen) { return same_port(seen, identity); })) {

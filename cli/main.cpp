@@ -48,7 +48,7 @@ bool ports_distinct(const Options &o, std::string &error) {
   }
   std::vector<std::vector<std::string>> identities;
   for (const std::string &port : o.ports) {
-    identities.push_back(any_port_identities(port));
+    identities.push_back(any_port_identities(port, o.net_timeout_ms));
   }
   for (size_t i = 0; i < o.ports.size(); ++i) {
     for (size_t k = 0; k < i; ++k) {

@@ -174,7 +174,7 @@ std::string net_identity(const std::string &host, uint16_t port) {
 
 } // namespace
 
-std::vector<std::string> any_port_identities(const std::string &port) {
+std::vector<std::string> any_port_identities(const std::string &port, int32_t timeout_ms) {
   if (!looks_like_net_port(port)) {
     return {port_identity(port)};
   }
@@ -183,7 +183,7 @@ std::vector<std::string> any_port_identities(const std::string &port) {
     return {net_identity(port, 0)};
   }
   std::vector<std::string> identities;
-  for (const std::string &host : tcp_numeric_hosts(*parsed.address)) {
+  for (const std::string &host : tcp_numeric_hosts(*parsed.address, timeout_ms)) {
     identities.push_back(net_identity(host, parsed.address->port));
   }
   if (identities.empty()) {

@@ -35,6 +35,7 @@ inline constexpr LineOpener any_port_opener{open_any_line, default_net_timeout_m
 
 // port_identity for both kinds, as a list: two names are one port when their lists share an
 // entry. A network name has one for each address its host resolves to, so that a name and any
-// of its addresses (localhost and 127.0.0.1, either scheme) are one port.
-std::vector<std::string> any_port_identities(const std::string &port);
+// of its addresses (localhost and 127.0.0.1, either scheme) are one port. A name that does not
+// resolve within timeout_ms stands for itself.
+std::vector<std::string> any_port_identities(const std::string &port, int32_t timeout_ms);
 bool same_port(const std::vector<std::string> &a, const std::vector<std::string> &b);

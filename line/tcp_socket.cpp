@@ -19,12 +19,6 @@
 
 namespace {
 
-addrinfo *resolve(const NetAddress &address, int flags, int &result) {
-  addrinfo *list = nullptr;
-  result = tcp_look_up(address, flags, &list);
-  return result == 0 ? list : nullptr;
-}
-
 // A lookup on a thread of its own, which the connect leaves to end alone at its deadline: held
 // by both, freed by whichever lets go last.
 struct Lookup {
@@ -51,6 +45,35 @@ void look_up_alone(void *context) {
   let_go(l);
   // The lookup's own use of the system's sockets, which the connect started for it.
   tcp_system_stop();
+}
+
+// A lookup within the bound: when it does not end in time it is left to end alone (timed_out),
+// else result is the lookup's and list, when it found addresses, the caller's to free.
+struct BoundedLookup {
+  bool timed_out;
+  int result;
+  addrinfo *list;
+};
+
+BoundedLookup look_up_within(const NetAddress &address, int flags, int32_t timeout_ms,
+                             TcpLookup lookup) {
+  // The lookup's own use of the system's sockets, which it stops when it ends.
+  if (!tcp_system_start()) {
+    return BoundedLookup{false, -1, nullptr};
+  }
+  auto *l = new Lookup{{2}, address, flags, lookup, 0, nullptr};
+  if (!tcp_run_bounded(look_up_alone, l, timeout_ms)) {
+    let_go(l);
+    return BoundedLookup{true, 0, nullptr};
+  }
+  // What the lookup left before it let go, seen here (its release, this acquire).
+  l->holders.load(std::memory_order_acquire);
+  BoundedLookup found{false, l->result, nullptr};
+  if (found.result == 0) {
+    std::swap(found.list, l->list);
+  }
+  let_go(l);
+  return found;
 }
 
 // The most telling reason why no address connected: a time-out when any stayed silent (or none
@@ -166,34 +189,22 @@ TcpConnection tcp_connect_to(const addrinfo *list, LineClock::time_point deadlin
 
 TcpConnection tcp_connect_by(const NetAddress &address, int32_t timeout_ms, TcpLookup lookup) {
   TcpConnection c{TcpConnectFailure::none, TcpSocket{-1}, {}, 0, {}};
-  // One use of the system's sockets for the connection, one for its lookup.
+  // One use of the system's sockets for the connection; the lookup has one of its own.
   if (!tcp_system_start()) {
-    c.failure = TcpConnectFailure::no_network;
-    return c;
-  }
-  if (!tcp_system_start()) {
-    tcp_system_stop();
     c.failure = TcpConnectFailure::no_network;
     return c;
   }
   const auto deadline = deadline_in(timeout_ms);
-  auto *l = new Lookup{{2}, address, tcp_lookup_flags(), lookup, 0, nullptr};
-  if (!tcp_run_bounded(look_up_alone, l, ms_until(deadline))) {
-    let_go(l);
+  const BoundedLookup found = look_up_within(address, tcp_lookup_flags(), timeout_ms, lookup);
+  if (found.timed_out) {
     c.failure = TcpConnectFailure::lookup_timed_out;
     c.code = tcp_timed_out_code();
     c.reason = tcp_reason_of(c.code);
     tcp_system_stop();
     return c;
   }
-  // What the lookup left before it let go, seen here (its release, this acquire).
-  l->holders.load(std::memory_order_acquire);
-  const int result = l->result;
-  addrinfo *list = nullptr;
-  if (result == 0) {
-    std::swap(list, l->list);
-  }
-  let_go(l);
+  const int result = found.result;
+  addrinfo *list = found.list;
   if (list == nullptr) {
     c.failure =
         tcp_host_unknown(result) ? TcpConnectFailure::no_such_host : TcpConnectFailure::other;
@@ -237,13 +248,13 @@ int32_t tcp_send(TcpSocket socket, const uint8_t *bytes, int32_t count, int32_t 
   return done;
 }
 
-std::vector<std::string> tcp_numeric_hosts(const NetAddress &address) {
+std::vector<std::string> tcp_numeric_hosts_by(const NetAddress &address, int32_t timeout_ms,
+                                              TcpLookup lookup) {
   std::vector<std::string> hosts;
   if (!tcp_system_start()) {
     return hosts;
   }
-  int result = 0;
-  addrinfo *list = resolve(address, 0, result);
+  addrinfo *list = look_up_within(address, 0, timeout_ms, lookup).list;
   for (const addrinfo *a = list; a != nullptr; a = a->ai_next) {
     char host[NI_MAXHOST] = {};
     if (getnameinfo(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), host, sizeof host, nullptr,
@@ -256,4 +267,8 @@ std::vector<std::string> tcp_numeric_hosts(const NetAddress &address) {
   }
   tcp_system_stop();
   return hosts;
+}
+
+std::vector<std::string> tcp_numeric_hosts(const NetAddress &address, int32_t timeout_ms) {
+  return tcp_numeric_hosts_by(address, timeout_ms, tcp_look_up);
 }

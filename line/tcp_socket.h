@@ -54,5 +54,5 @@ int32_t tcp_wait_readable(TcpSocket socket, int32_t timeout_ms);
 void tcp_close(TcpSocket socket);
 
 // Every address that the host resolves to, as digits ("127.0.0.1", "::1"); none when it does
-// not resolve.
-std::vector<std::string> tcp_numeric_hosts(const NetAddress &address);
+// not resolve, or not within timeout_ms (the lookup is then left to end alone).
+std::vector<std::string> tcp_numeric_hosts(const NetAddress &address, int32_t timeout_ms);

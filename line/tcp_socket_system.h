@@ -72,5 +72,7 @@ TcpConnection tcp_connect_to(const addrinfo *list, LineClock::time_point deadlin
 // How a name is looked up: getaddrinfo's result, and in list the addresses for freeaddrinfo.
 using TcpLookup = int (*)(const NetAddress &address, int flags, addrinfo **list);
 int tcp_look_up(const NetAddress &address, int flags, addrinfo **list);
-// tcp_connect with the lookup given.
+// tcp_connect and tcp_numeric_hosts with the lookup given.
 TcpConnection tcp_connect_by(const NetAddress &address, int32_t timeout_ms, TcpLookup lookup);
+std::vector<std::string> tcp_numeric_hosts_by(const NetAddress &address, int32_t timeout_ms,
+                                              TcpLookup lookup);

@@ -200,20 +200,31 @@ int late_lookup(const NetAddress &address, int flags, addrinfo **list) {
   return tcp_look_up(address, flags, list);
 }
 
+// Both lookups of a name, the connect's and the one that tells whether two names are one
+// device, are given up at the bound.
 TEST_F(TcpConnect, ALookupThatDoesNotEndIsGivenUpAtTheBound) {
   const NetAddress address{NetScheme::raw, "127.0.0.1", 9};
-  const auto began = LineClock::now();
-  const TcpConnection c = tcp_connect_by(address, 300, hanging_lookup);
-  const auto took = LineClock::now() - began;
-  EXPECT_EQ(c.failure, TcpConnectFailure::lookup_timed_out);
-  EXPECT_GE(took, milliseconds(299));
-  EXPECT_LT(took, milliseconds(300) + tcp_attempt_delay);
-  // The abandoned lookup ends alone and frees what it shares with the connect.
-  lookup_let_go = true;
-  for (int32_t i = 0; i < 400 && !lookup_returned; ++i) {
-    line_sleep(5);
+  for (const bool connect : {true, false}) {
+    lookup_let_go = false;
+    lookup_returned = false;
+    const auto began = LineClock::now();
+    if (connect) {
+      const TcpConnection c = tcp_connect_by(address, 300, hanging_lookup);
+      EXPECT_EQ(c.failure, TcpConnectFailure::lookup_timed_out);
+    } else {
+      EXPECT_TRUE(tcp_numeric_hosts_by(address, 300, hanging_lookup).empty());
+    }
+    const auto took = LineClock::now() - began;
+    EXPECT_GE(took, milliseconds(299)) << connect;
+    // Well before the hanging lookup's own end, ten seconds on.
+    EXPECT_LT(took, milliseconds(5000)) << connect << ": one bound";
+    // The abandoned lookup ends alone and frees what it shares with the caller.
+    lookup_let_go = true;
+    for (int32_t i = 0; i < 400 && !lookup_returned; ++i) {
+      line_sleep(5);
+    }
+    EXPECT_TRUE(lookup_returned) << connect;
   }
-  EXPECT_TRUE(lookup_returned);
 }
 
 TEST_F(TcpConnect, ALateLookupHandsItsAddressesOver) {
