@@ -112,8 +112,9 @@ constexpr int32_t settle_limit_ms = 3000;
 // (each one spends one of them), on the device's line of the run: it stands for every exchange
 // and repetition, and only a line that failed is opened anew. Every attempt is recorded in the
 // device's report, its trace printed once it has ended.
-TransferOutcome exchange(const RunContext &run, Line &line, DeviceReport &d, const char *name,
-                         bool upload, MemoryForm &memory, int32_t &repetitions_left) {
+TransferOutcome exchange_repeating(const RunContext &run, Line &line, DeviceReport &d,
+                                   const char *name, bool upload, MemoryForm &memory,
+                                   int32_t &repetitions_left) {
   WorkBuffers buffers{};
   TransferOutcome outcome{};
   for (int32_t attempt = 0;; ++attempt) {
@@ -183,7 +184,8 @@ TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, 
   MemoryForm memory{};
   init_memory_form(memory);
   int32_t no_repetition = 0;
-  const TransferOutcome outcome = exchange(run, line, d, name, false, memory, no_repetition);
+  const TransferOutcome outcome =
+      exchange_repeating(run, line, d, name, false, memory, no_repetition);
   if (outcome.status == TransferStatus::accepted) {
     d.has_fields = true;
     d.fields = memory;
@@ -227,7 +229,7 @@ Agreement read_agreeing(const RunContext &run, Line &line, DeviceReport &d, cons
     }
     MemoryForm memory{};
     init_memory_form(memory);
-    const TransferOutcome outcome = exchange(run, line, d, name, false, memory, left);
+    const TransferOutcome outcome = exchange_repeating(run, line, d, name, false, memory, left);
     if (outcome.status != TransferStatus::accepted) {
       return Agreement::failed;
     }
@@ -256,7 +258,8 @@ void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, con
   int32_t uploads_left = o.retries;
   for (;;) {
     MemoryForm memory = u.loaded;
-    const TransferOutcome sent = exchange(run, line, d, "program", true, memory, uploads_left);
+    const TransferOutcome sent =
+        exchange_repeating(run, line, d, "program", true, memory, uploads_left);
     if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
       return;
     }
