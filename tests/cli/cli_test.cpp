@@ -2404,3 +2404,38 @@ TEST_F(Noise, WhatARunReportsOnANoisyLineIsTrue) {
     EXPECT_GT(run.successes, 0) << joined(run.args);
   }
 }
+
+// Two read-outs, each whole and with its checksum right, that differ: neither counts. The first
+// reply comes late, and while it is on its way the device is told to answer the second request
+// with another set-up's reply.
+TEST_F(Noise, TwoRepliesThatDisagreeAreNoAnswer) {
+  ASSERT_NO_FATAL_FAILURE(program_set_up());
+  put("other.bmu", replaced(set_up_file, "Kanal2=0111", "Kanal2=0101"));
+  const Json other = json_run({"show", "other.bmu"}, 0).json["upload"];
+  std::string checksum_digits;
+  for (const char c : std::to_string(static_cast<int32_t>(other["checksum"].number))) {
+    checksum_digits += hex(std::string(1, c));
+  }
+  const std::string other_reply = other["frame"].text + "CA" + checksum_digits + "CB";
+  set_faults(sim, "delay=300");
+  const size_t before = mark(sim);
+  JsonRun run{};
+  std::thread reader([&] {
+    run = json_run({"read", "--port", sim.port, "--retries", "0", "-o", "read.bmu"}, 2);
+  });
+  for (int i = 0; i < 200 && received_since(sim, before).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  set_faults(sim, "reply=" + other_reply);
+  reader.join();
+  set_faults(sim, "none");
+  const std::string context = shown(run.result);
+  EXPECT_EQ(run.json["status"].text, "replies_disagree") << context;
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(attempts_of(run.json["devices"].items[0]),
+            (std::vector<std::string>{"read accepted", "read accepted"}))
+      << context;
+  EXPECT_NE(run.json["message"].text.find("stimmen nicht"), std::string::npos) << context;
+  EXPECT_FALSE(std::filesystem::exists(path("read.bmu"))) << "no file: " << context;
+  EXPECT_EQ(received_since(sim, before), "CDCD") << context;
+}
