@@ -23,6 +23,7 @@
 
 #include "device/zaft1_line.h"
 #include "line/device_server.h"
+#include "tests/line/net_setup_bench.h"
 
 namespace {
 
@@ -387,38 +388,14 @@ int main() {
     std::printf("  MISSED: ser2net did not start serving the device\n");
     failed = true;
   }
-  // A server that has just let a client go keeps the device some 10 ms (ser2net): each set-up
-  // is measured with the server idle, and once more right after the last one's close.
-  std::vector<double> set_ups, settled, back_to_back;
-  for (int r = 0; r < 2 * start_rounds && server.pid >= 0; ++r) {
-    const bool idle = r % 2 == 0;
-    if (idle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const auto t0 = Clock::now();
-    Line line = open_any_line(server.port, zaft1_line, default_net_timeout_ms);
-    if (!line_is_open(line)) {
-      std::printf("  MISSED: %s did not open\n", server.port.c_str());
-      failed = true;
-      break;
-    }
-    (idle ? set_ups : back_to_back).push_back(ms_since(t0));
-    line_settle_before_write(line, line_time(zaft1_line, 1));
-    if (idle) {
-      settled.push_back(ms_since(t0));
-    }
-    line_close(line);
+  NetSetUpTimes set_up_times;
+  if (server.pid >= 0) {
+    set_up_times = measure_net_set_ups(server.port, start_rounds);
+    failed = failed || !set_up_times.opened;
   }
-  std::printf("through ser2net on loopback (RFC 2217):\n");
-  auto figure = [](const char *what, const std::vector<double> &v) {
-    if (!v.empty()) {
-      std::printf("  %-28s%7.1f ms (median of %zu), least %.1f ms\n", what, median(v), v.size(),
-                  *std::min_element(v.begin(), v.end()));
-    }
-  };
-  figure("connection set-up:", set_ups);
-  figure("right after a close:", back_to_back);
-  figure("with the quiet after purge:", settled);
+  print_net_set_ups(set_up_times);
+  const std::vector<double> &set_ups = set_up_times.idle;
+  const std::vector<double> &settled = set_up_times.settled;
   if (!set_ups.empty() && median(set_ups) > 5) {
     std::printf("  MISSED: the connection set-up within 5 ms\n");
     failed = true;

@@ -1,5 +1,5 @@
-# The end of each of the test servers here: the command runs with the server's variables and the
-# server lives as long as it does.
+# What each of the test servers here shares: taking its clients in, and its end, where the command
+# runs with the server's variables and the server lives as long as it does.
 import signal
 import subprocess
 
@@ -12,3 +12,16 @@ def run_command_beside(command, env):
         signal.signal(sig, lambda number, _: child.send_signal(number))
     status = child.wait()
     return status if status >= 0 else 128 - status
+
+
+def accept_each(server, handle):
+    """Calls handle(connection, number) for each client, numbered from 1, until the listening
+    socket is closed at exit."""
+    number = 0
+    while True:
+        try:
+            conn, _ = server.accept()
+        except OSError:  # closed at exit
+            return
+        number += 1
+        handle(conn, number)

@@ -26,7 +26,7 @@ import threading
 import serial
 import serial.rfc2217
 
-from command_beside import run_command_beside
+from command_beside import accept_each, run_command_beside
 
 START_BAUDRATE = 19200
 SERIAL_POLL_S = 0.05  # how long the copier waits on the device before it looks whether to stop
@@ -113,13 +113,8 @@ class Client:
 
 def serve_forever(server, port, log):
     settings = port.get_settings()
-    number = 0
-    while True:
-        try:
-            conn, _ = server.accept()
-        except OSError:  # closed at exit
-            return
-        number += 1
+
+    def serve_one(conn, number):
         log.info("client %d connected", number)
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
@@ -130,6 +125,8 @@ def serve_forever(server, port, log):
             conn.close()
             port.apply_settings(settings)
             log.info("client %d gone", number)
+
+    accept_each(server, serve_one)
 
 
 def main(argv):

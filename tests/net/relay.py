@@ -25,7 +25,7 @@ import sys
 import threading
 import time
 
-from command_beside import run_command_beside
+from command_beside import accept_each, run_command_beside
 
 files_lock = threading.Lock()
 
@@ -150,16 +150,12 @@ def relay(client, target_address, delay, number, out_dir):
 
 
 def listen(server, target_address, delay, out_dir):
-    number = 0
-    while True:
-        try:
-            client, _ = server.accept()
-        except OSError:  # closed at exit
-            return
-        number += 1
+    def start_relay(client, number):
         note(out_dir, number, "connected")
         threading.Thread(target=relay, args=(client, target_address, delay, number, out_dir),
                          daemon=True).start()
+
+    accept_each(server, start_relay)
 
 
 def main(argv):

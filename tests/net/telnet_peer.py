@@ -37,7 +37,7 @@ import sys
 import threading
 import time
 
-from command_beside import run_command_beside
+from command_beside import accept_each, run_command_beside
 
 IAC, SB, SE, WILL, WONT, DO, DONT, NOP = 255, 250, 240, 251, 252, 253, 254, 241
 BINARY, ECHO, SGA, COM_PORT = 0, 1, 3, 44
@@ -269,14 +269,8 @@ def serve(conn, mode, number, out_dir):
 
 
 def listen(server, mode, out_dir):
-    number = 0
-    while True:
-        try:
-            conn, _ = server.accept()
-        except OSError:  # closed at exit
-            return
-        number += 1
-        threading.Thread(target=serve, args=(conn, mode, number, out_dir), daemon=True).start()
+    accept_each(server, lambda conn, number: threading.Thread(
+        target=serve, args=(conn, mode, number, out_dir), daemon=True).start())
 
 
 def main(argv):
