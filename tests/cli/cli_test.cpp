@@ -2146,13 +2146,20 @@ TEST_F(Peers, EachMisbehaviourIsNamed) {
       EXPECT_NE(r.json["message"].text.find(name), std::string::npos) << name << ": " << context;
     }
   }
-  // A line error that the server reports is shown in the trace; the exchange goes on.
+  // A line error that the server reports is shown in the trace, and a reply that came with it
+  // does not count, though it is whole and its checksum right: read again.
   const ProcessResult traced = cli({"read", "--port", telnet_peer("line-error"), "--retries", "0",
                                     "--trace", "--net-timeout", "500"});
   EXPECT_EQ(traced.exit_code, 2) << shown(traced);
   EXPECT_NE(traced.err.find("-- der Server meldet auf der Leitung: Rahmenfehler"),
             std::string::npos)
       << shown(traced);
+  const JsonRun errors =
+      json_run({"read", "--port", telnet_peer("line-error"), "--retries", "1"}, 2);
+  EXPECT_EQ(errors.json["status"].text, "line_error") << shown(errors.result);
+  ASSERT_EQ(errors.json["devices"].items.size(), 1u);
+  EXPECT_EQ(attempts_of(errors.json["devices"].items[0]),
+            (std::vector<std::string>{"read line_error", "read line_error"}));
   const std::string echo_log = read_bytes(local_path(std::string(dir) + "/offer-echo.log"));
   EXPECT_NE(echo_log.find("client DONT ECHO"), std::string::npos) << echo_log;
   EXPECT_EQ(echo_log.find("client DO ECHO"), std::string::npos) << echo_log;

@@ -20,8 +20,9 @@
 #   wrong-baud       good, but confirms every SET-BAUDRATE with 19200
 #   endless-sb       once COM-PORT-OPTION is agreed, opens a subnegotiation that never ends
 #   endless-sb-later good until the first data byte (the exchange has begun), then as endless-sb
-#   line-error       good, and reports a framing error of the line (NOTIFY-LINESTATE) on the
-#                    first data byte
+#   line-error       good, and answers each data byte with a framing error of the line
+#                    (NOTIFY-LINESTATE) and then a read-out reply that is whole, with its checksum
+#                    right (an empty set-up): only the line's report tells that it may be corrupted
 #   close-at-once    closes each connection at once
 #   busy             sends "Port already in use" and closes, as ser2net does for a second client
 #   not-telnet       sends "hello\r\n" every 100 ms and no Telnet command at all
@@ -90,7 +91,7 @@ def new_connection(mode, number, out_dir):
         "will": AGREE_WILL - refuse_will, "do": AGREE_DO - refuse_do,
         "them": set(), "us": set(),  # options switched on, the client's and ours
         "offered": set(),            # our WILLs still unanswered
-        "out": bytearray(), "streaming": mode == "flood-before", "reported": False,
+        "out": bytearray(), "streaming": mode == "flood-before",
     }
 
 
@@ -159,10 +160,10 @@ def subnegotiate(c, payload):
 
 
 def data_byte(c, byte):
-    if c["mode"] == "line-error" and not c["reported"]:
-        c["reported"] = True
-        note(c, "server SB NOTIFY-LINESTATE framing error")
+    if c["mode"] == "line-error":
+        note(c, "server SB NOTIFY-LINESTATE framing error, then a reply")
         c["out"] += bytes([IAC, SB, COM_PORT, 6 + SERVER_OFFSET, 0x08, IAC, SE])
+        c["out"] += bytes([0xC8]) + bytes(42) + bytes([0xC9, 0xCA]) + b"0" + bytes([0xCB])
     if c["mode"] == "endless-sb-later" and not c["streaming"]:
         note(c, "server SB COM-PORT-OPTION after the first data byte, never ended")
         c["out"] += bytes([IAC, SB, COM_PORT])
