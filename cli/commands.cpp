@@ -10,6 +10,8 @@
 #include "core/record.h"
 #include "core/text.h"
 #include "device/frames.h"
+#include "engine/device_run.h"
+#include "engine/set_up_file.h"
 #include "files/pattern_file.h"
 #include "files/pattern_snapshot.h"
 #include "files/profile.h"
@@ -36,52 +38,54 @@ void set_run(RunReport &r, int code, const std::string &status, const std::strin
   r.message = message;
 }
 
-// A pattern file's set-up: as loaded into a form, and as the device receives it.
-struct FileSetUp {
-  MemoryForm loaded;
-  MemoryForm as_sent;       // the record and patterns written back into a form, as a read-out would
-  UploadFrame upload_frame; // the bytes the device receives
-};
+// An attempt's trace, printed once it has ended, numbered among the attempts of its exchange.
+void print_attempt(void *context, const DeviceRun &d, const LineTrace *trace) {
+  if (trace == nullptr) {
+    return;
+  }
+  const RunContext &run = *static_cast<const RunContext *>(context);
+  const Exchange exchange = d.attempts.back().exchange;
+  const auto same_exchange = [&](const Attempt &a) { return a.exchange == exchange; };
+  print_trace(
+      *trace, d.port, run.name_ports, exchange_name(exchange),
+      static_cast<size_t>(std::count_if(d.attempts.begin(), d.attempts.end(), same_exchange)));
+}
 
-// The upload into the run's report and, written back into a form, into the set-up.
-void report_upload(const Upload &sent, RunReport &r, FileSetUp &u) {
-  init_memory_form(u.as_sent);
-  const ParameterForm form = memory_form(u.as_sent);
-  record_to_form(sent.record, form);
-  pattern_to_form(form, 1, sent.pattern1, sent.length1);
-  pattern_to_form(form, 2, sent.pattern2, sent.length2);
-  const UploadFrame frame =
-      encode_upload_frame(sent.record, sent.pattern1, sent.length1, sent.pattern2, sent.length2);
-  u.upload_frame = frame;
+RunSettings settings_of(RunContext &run, const Options &o) {
+  RunSettings s = answering_run(o.retries, &run.opener);
+  s.read_back = o.verify_after_program;
+  s.tracing = run.tracing;
+  s.trace_start = run.trace_start;
+  s.watch = AttemptWatch{&run, print_attempt};
+  return s;
+}
+
+// The upload into the run's report.
+void report_upload(const SetUpFile &u, RunReport &r) {
   r.has_upload = true;
   r.upload.fields = u.as_sent;
-  r.upload.checksum = sent.checksum;
-  r.upload.frame.assign(reinterpret_cast<const char *>(frame.bytes.data()),
-                        static_cast<size_t>(frame.size));
+  r.upload.checksum = u.upload.checksum;
+  r.upload.frame.assign(reinterpret_cast<const char *>(u.frame.bytes.data()),
+                        static_cast<size_t>(u.frame.size));
 }
 
 // Reads the command's pattern file strictly: every one of its twelve values must go out as the
 // file says. False, with the run's report saying why, when it cannot be sent so.
-bool prepare_upload(const Options &o, RunReport &r, FileSetUp &u, const char *nothing_done) {
+bool prepare_upload(const Options &o, RunReport &r, SetUpFile &u, const char *nothing_done) {
   const std::string path = full_path(ensure_pattern_extension(o.files.front()));
   r.has_file = true;
   r.file = path;
-  // Read once: what is checked, shown and sent is this content, whatever becomes of the file.
-  const PatternSnapshot file = read_pattern_snapshot(path);
-  const std::string problem = pattern_file_problem(file.state);
+  u = load_set_up_file(path);
+  const std::string problem = pattern_file_problem(u.state);
   if (!problem.empty()) {
     set_run(r, exit_code::file, "file_error", shown(path) + ": " + problem);
     return false;
   }
-  r.findings = check_pattern_file(file);
-  init_memory_form(u.loaded);
-  load_pattern_snapshot(memory_form(u.loaded), file);
-  MemoryForm cleaned = u.loaded;
-  const Upload sent = upload_from_form(memory_form(cleaned));
-  if (upload_fits(sent)) {
-    report_upload(sent, r, u);
+  r.findings = u.findings;
+  if (u.fits) {
+    report_upload(u, r);
   }
-  if (!r.findings.empty() || !upload_fits(sent)) {
+  if (!set_up_file_sendable(u)) {
     const size_t n = r.findings.size();
     set_run(r, exit_code::file, "file_findings",
             shown(path) + ": " +
@@ -95,208 +99,50 @@ bool prepare_upload(const Options &o, RunReport &r, FileSetUp &u, const char *no
   return true;
 }
 
-// The exchanges that a repetition may mend are those without an answer (exit code 2): none, one
-// cut short or garbled, no completion mark, a failed line; and one whose checksum differs, which
-// on a real line is most often the line (repeating an upload is safe: the device keeps only the
-// last set-up).
-bool worth_repeating(TransferStatus s) {
-  return code_of(s) == exit_code::no_answer || s == TransferStatus::checksum_mismatch;
-}
-
-// Before a repetition the line must have been quiet for a reply's window, so that a late answer
-// to the attempt before is dropped, not taken for the repetition's.
-constexpr int32_t settle_quiet_ms = reply_window_ms;
-constexpr int32_t settle_limit_ms = 3000;
-
-// One exchange with the device, repeated while a repetition may mend it and repetitions are left
-// (each one spends one of them), on the device's line of the run: it stands for every exchange
-// and repetition, and only a line that failed is opened anew. Every attempt is recorded in the
-// device's report, its trace printed once it has ended.
-TransferOutcome exchange_repeating(const RunContext &run, Line &line, DeviceReport &d,
-                                   const char *name, bool upload, MemoryForm &memory,
-                                   int32_t &repetitions_left) {
-  WorkBuffers buffers{};
-  TransferOutcome outcome{};
-  for (int32_t attempt = 0;; ++attempt) {
-    if (attempt > 0) {
-      --repetitions_left;
-      // A reply that comes after the deadline is none; it must not answer the repetition.
-      let_line_settle(line, d.port, settle_quiet_ms, settle_limit_ms, &run.opener);
-    }
-    std::unique_ptr<LineTrace> log;
-    if (run.tracing) {
-      log = std::make_unique<LineTrace>();
-      log->start = run.trace_start;
-    }
-    MemoryForm form = memory;
-    const ExchangeOptions options{ReplyWait::until_answered, log.get(), &run.opener};
-    outcome = upload ? program_on(line, memory_form(form), d.port, buffers, options)
-                     : read_out_on(line, memory_form(form), d.port, buffers, options);
-    d.attempts.push_back(Attempt{name, outcome});
-    if (log != nullptr) {
-      const auto same_exchange = [&](const Attempt &a) { return a.exchange == name; };
-      print_trace(
-          *log, d.port, run.name_ports, name,
-          static_cast<size_t>(std::count_if(d.attempts.begin(), d.attempts.end(), same_exchange)));
-    }
-    if (!worth_repeating(outcome.status) || repetitions_left <= 0) {
-      memory = form;
-      break;
-    }
-  }
-  d.status = transfer_status_name(outcome.status);
-  // A read-out whose checksum never agreed is no answer: the device computes its checksum over
-  // what it holds, so the line corrupted the reply, and exit 1 would tell a rig that the device
-  // differs. An upload's checksum that differs is the device refusing what reached it.
-  d.exit_code = !upload && outcome.status == TransferStatus::checksum_mismatch
-                    ? exit_code::no_answer
-                    : code_of(outcome.status);
-  d.checksum = outcome.checksum;
-  d.device_checksum = outcome.device_checksum;
-  d.message = describe(d.port, outcome);
-  return outcome;
-}
-
-// Every field of the device's set-up against the expected one, by their bytes: two values may
-// read alike as texts (a pattern length of 0 and a negative one) and still differ.
-std::vector<Difference> differences(const UploadFrame &expected_frame, const MemoryForm &expected,
-                                    const UploadFrame &found_frame, const MemoryForm &found) {
-  MemoryForm a = expected;
-  MemoryForm b = found;
-  const ParameterForm want = memory_form(a);
-  const ParameterForm have = memory_form(b);
-  std::vector<Difference> out;
-  for (const SetUpField &f : set_up_fields) {
-    if (field_differs(expected_frame, found_frame, f)) {
-      out.push_back(Difference{f.id, get_field_text(want, f.id), get_field_text(have, f.id)});
-    }
-  }
-  return out;
-}
-
 std::string count_of_fields(size_t n) {
   return n == 1 ? "1 Feld weicht" : std::to_string(n) + " Felder weichen";
 }
 
-// One read-out into a fresh form, for find: whether a ZAFT-1 answers at all. The device's set-up
-// lands in the report when it was accepted.
-TransferOutcome read_device(const RunContext &run, Line &line, DeviceReport &d, const char *name) {
-  MemoryForm memory{};
-  init_memory_form(memory);
-  int32_t no_repetition = 0;
-  const TransferOutcome outcome =
-      exchange_repeating(run, line, d, name, false, memory, no_repetition);
-  if (outcome.status == TransferStatus::accepted) {
-    d.has_fields = true;
-    d.fields = memory;
-  }
-  return outcome;
+std::string disagreement_text(const DeviceRun &d) {
+  return "die Antworten des Ger\xE4ts stimmen nicht \xFC"
+         "berein (" +
+         std::to_string(d.readouts_compared) +
+         " Auslesungen, keine zwei gleich); die Leitung verf\xE4lscht Bytes.";
 }
 
-// What the read-outs of one step came to.
-enum class Agreement : uint8_t {
-  agreed,      // two accepted read-outs agree byte for byte
-  equals_sent, // the first equals the frame sent (for it to be false the line must have corrupted
-               // the upload and then the read-out in the same bit of the same byte), or two that
-               // agree do
-  disagree,    // no two agreed within the repetitions
-  failed,      // the last read-out was not accepted, its repetitions spent or of no use
-};
+const TransferOutcome &last_outcome(const DeviceRun &d) { return d.attempts.back().outcome; }
 
-// The device's checksum is weak (a mean of bytes): it misses most flipped bits, so one reply that
-// agrees with it proves little. A set-up counts when something independent agrees with it: a
-// second read-out byte for byte, or the frame that was sent (the first read-out only). Read-outs
-// go on until one does,
-// within the repetitions (the second read-out is none, a third and every later one is); the
-// device's set-up lands in the report when it counts. Every read-out is an attempt of the report.
-Agreement read_agreeing(const RunContext &run, Line &line, DeviceReport &d, const char *name,
-                        int32_t retries, const UploadFrame *sent) {
-  int32_t left = retries;
-  std::vector<UploadFrame> accepted;
-  for (;;) {
-    if (accepted.size() >= 2) {
-      if (left <= 0) {
-        d.status = "replies_disagree";
-        d.exit_code = exit_code::no_answer;
-        d.message = shown_port(d.port) +
-                    ": die Antworten des Ger\xE4ts stimmen nicht \xFC"
-                    "berein (" +
-                    std::to_string(accepted.size()) +
-                    " Auslesungen, keine zwei gleich); die Leitung verf\xE4lscht Bytes.";
-        return Agreement::disagree;
-      }
-      --left;
-    }
-    MemoryForm memory{};
-    init_memory_form(memory);
-    const TransferOutcome outcome = exchange_repeating(run, line, d, name, false, memory, left);
-    if (outcome.status != TransferStatus::accepted) {
-      return Agreement::failed;
-    }
-    const bool is_sent = sent != nullptr && same_set_up(outcome.frame, *sent);
-    const bool seen = std::any_of(accepted.begin(), accepted.end(), [&](const UploadFrame &f) {
-      return same_set_up(f, outcome.frame);
-    });
-    // Once a read-out showed another set-up, one that equals the frame sent may be a corrupted
-    // set-up's bit flipped back by the line: it needs a second one as well.
-    if ((is_sent && accepted.empty()) || seen) {
-      d.has_fields = true;
-      d.fields = memory;
-      d.device_frame = outcome.frame;
-      return is_sent ? Agreement::equals_sent : Agreement::agreed;
-    }
-    accepted.push_back(outcome.frame);
+// A read's line: the device's set-up, or why there is none.
+std::string read_message(const DeviceRun &d, const std::string & = {}) {
+  if (d.outcome == RunOutcome::replies_disagree) {
+    return shown_port(d.port) + ": " + disagreement_text(d);
   }
+  return describe(d.port, last_outcome(d));
 }
 
-// Programs one device and, unless told not to, reads it back and compares it with what was sent.
-// A read-back that shows (by two agreeing read-outs) that the device took something else is, on
-// a real line, the line: the device's weak checksum let a corrupted frame through. The upload is
-// repeated then, as for a checksum that differs, within the repetitions.
-void program_one(const RunContext &run, DeviceReport &d, const FileSetUp &u, const Options &o) {
-  Line line;
-  int32_t uploads_left = o.retries;
-  for (;;) {
-    MemoryForm memory = u.loaded;
-    const TransferOutcome sent =
-        exchange_repeating(run, line, d, "program", true, memory, uploads_left);
-    if (sent.status != TransferStatus::confirmed || !o.verify_after_program) {
-      return;
-    }
-    const std::string confirmed = d.message;
-    d.has_fields = false;
-    const Agreement back = read_agreeing(run, line, d, "read-back", o.retries, &sent.frame);
-    if (back == Agreement::disagree || back == Agreement::failed) {
-      d.message = confirmed +
-                  " Zur\xFC"
-                  "cklesen zur Kontrolle: " +
-                  (back == Agreement::failed ? outcome_text(d.attempts.back().outcome)
-                                             : d.message.substr(d.message.find(": ") + 2));
-      d.checksum = sent.checksum;
-      d.device_checksum = sent.device_checksum;
-      return;
-    }
-    d.checksum = sent.checksum;
-    d.device_checksum = sent.device_checksum;
-    if (back == Agreement::equals_sent) {
-      d.status = transfer_status_name(TransferStatus::confirmed);
-      d.message = confirmed + " Zur\xFC"
-                              "ckgelesen: gleich.";
-      return;
-    }
-    if (uploads_left > 0) {
-      --uploads_left;
-      continue;
-    }
-    d.differences = differences(sent.frame, u.as_sent, d.device_frame, d.fields);
-    d.status = "different";
-    d.exit_code = exit_code::refused;
-    d.message = confirmed +
-                " Zur\xFC"
-                "ckgelesen: " +
-                count_of_fields(d.differences.size()) + " vom Gesendeten ab.";
-    return;
+// The upload's line, and after it what the read-back showed.
+std::string program_message(const DeviceRun &d, const std::string &) {
+  const std::string uploaded = describe(d.port, d.upload);
+  if (d.upload.status != TransferStatus::confirmed ||
+      d.attempts.back().exchange == Exchange::program) {
+    return uploaded;
   }
+  if (d.outcome == RunOutcome::confirmed) {
+    return uploaded + " Zur\xFC"
+                      "ckgelesen: gleich.";
+  }
+  if (d.outcome == RunOutcome::different) {
+    return uploaded +
+           " Zur\xFC"
+           "ckgelesen: " +
+           count_of_fields(d.differences.size()) + " vom Gesendeten ab.";
+  }
+  const std::string why = d.outcome == RunOutcome::replies_disagree ? disagreement_text(d)
+                                                                    : outcome_text(last_outcome(d));
+  return uploaded +
+         " Zur\xFC"
+         "cklesen zur Kontrolle: " +
+         why;
 }
 
 // A stored port as --port takes it: COMn of any number in capitals, as the window shows it; a
@@ -357,127 +203,214 @@ void sum_up_devices(RunReport &r) {
   }
 }
 
-// A device report for each port; with several, each line names its port.
-void add_devices(RunContext &run, RunReport &r, const std::vector<std::string> &ports) {
-  r.devices.resize(ports.size());
+// A device for each port; with several, each line names its port.
+std::vector<DeviceRun> devices_on(RunContext &run, const std::vector<std::string> &ports) {
+  std::vector<DeviceRun> devices(ports.size());
   for (size_t i = 0; i < ports.size(); ++i) {
-    r.devices[i].port = ports[i];
+    devices[i].port = ports[i];
   }
   run.name_ports = ports.size() > 1;
+  return devices;
+}
+
+// The devices' runs into the report, each with its verdict and line.
+void report_devices(RunReport &r, const std::vector<DeviceRun> &devices,
+                    std::string (*message)(const DeviceRun &, const std::string &file)) {
+  for (const DeviceRun &run : devices) {
+    r.devices.push_back(DeviceReport{run,
+                                     run_outcome_name(run.outcome),
+                                     device_exit_code(run),
+                                     message(run, shown(r.file)),
+                                     false,
+                                     {}});
+  }
+}
+
+// The ports of a command that talks to devices: those given, else the one port_of finds.
+bool ports_of(const Options &o, RunReport &r, std::vector<std::string> &ports) {
+  if (!o.ports.empty()) {
+    ports = o.ports;
+    return true;
+  }
+  std::string stored;
+  if (!port_of(o, r, stored)) {
+    return false;
+  }
+  ports = {stored};
+  return true;
 }
 
 void command_program(RunContext run, const Options &o, RunReport &r) {
-  FileSetUp u{};
-  if (!prepare_upload(o, r, u, "; nichts wurde gesendet.")) {
+  SetUpFile u{};
+  std::vector<std::string> ports;
+  if (!prepare_upload(o, r, u, "; nichts wurde gesendet.") || !ports_of(o, r, ports)) {
     return;
   }
-  std::string stored;
-  if (o.ports.empty() && !port_of(o, r, stored)) {
-    return;
-  }
-  const std::vector<std::string> ports = o.ports.empty() ? std::vector{stored} : o.ports;
-  add_devices(run, r, ports);
-  // One device a thread, each with its own form and buffers: the run takes about as long as one.
-  struct Context {
-    const RunContext *run;
-    RunReport *report;
-    const FileSetUp *upload;
-    const Options *options;
-  } context{&run, &r, &u, &o};
-  run_side_by_side(
-      ports.size(),
-      [](void *c, size_t i) {
-        const Context &ctx = *static_cast<Context *>(c);
-        program_one(*ctx.run, ctx.report->devices[i], *ctx.upload, *ctx.options);
-      },
-      &context);
+  std::vector<DeviceRun> devices = devices_on(run, ports);
+  program_side_by_side(settings_of(run, o), u.loaded, devices);
+  report_devices(r, devices, program_message);
   sum_up_devices(r);
 }
 
-void command_read(const RunContext &run, const Options &o, RunReport &r) {
-  const bool to_stdout = !o.output_given || o.output == "-";
-  // A device or a pipe (-o /dev/null) is written as named, not given ".bmu".
-  const bool to_stream = !to_stdout && names_stream(o.output);
+// A port as a file name: every character but letters, digits, dot, minus and underscore becomes
+// an underscore, so that no port's name can lead out of the folder.
+std::string file_name_of_port(const std::string &port) {
+  std::string name = port;
+  for (char &c : name) {
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == '_';
+    c = kept ? c : '_';
+  }
+  return name + ".bmu";
+}
+
+// Where a read writes: standard output, a stream as named, a pattern file, or with several ports
+// a file for each device in a folder.
+struct ReadTarget {
+  bool to_stdout;
+  bool to_stream;
+  bool to_folder;
   std::string path;
-  // A file that cannot be made is known before anything is sent.
-  if (!to_stdout) {
-    path = to_stream ? o.output : full_path(ensure_pattern_extension(o.output));
-    r.has_file = true;
-    r.file = path;
-    if (!to_stream && !pattern_file_can_be_written(path)) {
-      // A folder, a device or a pipe in the way is named as such; otherwise the folder refuses.
-      const PatternFileState state = inspect_pattern_file(path);
-      const std::string reason = state == PatternFileState::not_a_regular_file
-                                     ? pattern_file_problem(state)
-                                     : "Datei l\xE4sst sich hier nicht anlegen";
-      set_run(r, exit_code::file, "file_error",
-              shown(path) + ": " + reason + "; das Ger\xE4t wurde nicht gefragt.");
-      return;
+};
+
+// Whether the read's file can be made, known before anything is sent; false with the report
+// saying why.
+bool file_can_be_made(RunReport &r, const std::string &path) {
+  if (pattern_file_can_be_written(path)) {
+    return true;
+  }
+  // A folder, a device or a pipe in the way is named as such; otherwise the folder refuses.
+  const PatternFileState state = inspect_pattern_file(path);
+  const std::string reason = state == PatternFileState::not_a_regular_file
+                                 ? pattern_file_problem(state)
+                                 : "Datei l\xE4sst sich hier nicht anlegen";
+  set_run(r, exit_code::file, "file_error",
+          shown(path) + ": " + reason + "; das Ger\xE4t wurde nicht gefragt.");
+  return false;
+}
+
+// The files of several devices in the folder: each must be one of its own, and makeable.
+bool folder_files_can_be_made(const Options &o, RunReport &r, const ReadTarget &target,
+                              const std::vector<std::string> &ports) {
+  if (!names_folder(target.path)) {
+    set_run(r, exit_code::usage, "usage_error",
+            "read mit mehreren --port braucht -o ORDNER (einen vorhandenen Ordner); " +
+                shown(o.output) + " ist keiner");
+    r.usage = usage_hint(Command::read);
+    return false;
+  }
+  for (size_t i = 0; i < ports.size(); ++i) {
+    for (size_t k = 0; k < i; ++k) {
+      if (file_name_of_port(ports[k]) == file_name_of_port(ports[i])) {
+        set_run(r, exit_code::usage, "usage_error",
+                "--port " + shown(ports[k]) + " und --port " + shown(ports[i]) +
+                    " erg\xE4"
+                    "ben dieselbe Datei " +
+                    shown(file_name_of_port(ports[i])));
+        r.usage = usage_hint(Command::read);
+        return false;
+      }
     }
   }
-  std::string port;
-  if (!port_of(o, r, port)) {
+  for (const std::string &port : ports) {
+    if (!file_can_be_made(r, target.path + "/" + file_name_of_port(port))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The device's set-up into its file; a file that is not written makes the device's verdict.
+void write_read_file(DeviceReport &d, const ReadTarget &target, RunReport &r) {
+  MemoryForm copy = d.run.set_up;
+  const ParameterForm form = memory_form(copy);
+  const std::string path =
+      target.to_folder ? target.path + "/" + file_name_of_port(d.run.port) : target.path;
+  if (target.to_folder) {
+    d.has_file = true;
+    d.file = path;
+  }
+  if (target.to_stdout) {
+    r.output_text = pattern_file_text(form);
+  } else if (target.to_stream ? write_pattern_stream(form, path) : write_pattern_file(form, path)) {
+    d.message = shown_port(d.run.port) + ": Bitmuster wurden vom Ger\xE4t geladen und in " +
+                shown(path) + " gespeichert.";
+  } else {
+    d.exit_code = exit_code::file;
+    d.status = "file_error";
+    d.message = shown(path) + (target.to_stream ? ": nimmt die Bitmuster nicht (ganz) an."
+                                                : ": Datei l\xE4sst sich nicht schreiben; sie ist "
+                                                  "unver\xE4ndert.");
+  }
+}
+
+void command_read(RunContext run, const Options &o, RunReport &r) {
+  ReadTarget target{!o.output_given || o.output == "-", false, false, {}};
+  const bool several = o.ports.size() > 1;
+  if (several && target.to_stdout && !o.json) {
+    set_run(r, exit_code::usage, "usage_error",
+            "read mit mehreren --port braucht -o ORDNER oder --json");
+    r.usage = usage_hint(Command::read);
     return;
   }
-  r.devices.resize(1);
-  DeviceReport &d = r.devices.front();
-  d.port = port;
-  Line line;
-  read_agreeing(run, line, d, "read", o.retries, nullptr);
-  if (d.has_fields) {
-    MemoryForm copy = d.fields;
-    const ParameterForm form = memory_form(copy);
-    if (to_stdout) {
-      r.output_text = pattern_file_text(form);
-    } else if (to_stream ? write_pattern_stream(form, path) : write_pattern_file(form, path)) {
-      d.message = shown_port(d.port) + ": Bitmuster wurden vom Ger\xE4t geladen und in " +
-                  shown(path) + " gespeichert.";
-    } else {
-      d.exit_code = exit_code::file;
-      d.status = "file_error";
-      d.message = shown(path) + (to_stream ? ": nimmt die Bitmuster nicht (ganz) an."
-                                           : ": Datei l\xE4sst sich nicht schreiben; sie ist "
-                                             "unver\xE4ndert.");
+  target.to_stdout = target.to_stdout && !several;
+  // A device or a pipe (-o /dev/null) is written as named, not given ".bmu".
+  target.to_stream = !target.to_stdout && !several && o.output_given && names_stream(o.output);
+  target.to_folder = several && o.output_given;
+  if (o.output_given && !target.to_stdout) {
+    target.path = target.to_stream || target.to_folder
+                      ? (target.to_folder ? full_path(o.output) : o.output)
+                      : full_path(ensure_pattern_extension(o.output));
+    r.has_file = true;
+    r.file = target.path;
+  }
+  std::vector<std::string> ports;
+  if (!ports_of(o, r, ports)) {
+    return;
+  }
+  if (target.to_folder ? !folder_files_can_be_made(o, r, target, ports)
+                       : !target.to_stdout && !target.to_stream && o.output_given &&
+                             !file_can_be_made(r, target.path)) {
+    return;
+  }
+  std::vector<DeviceRun> devices = devices_on(run, ports);
+  read_side_by_side(settings_of(run, o), devices);
+  report_devices(r, devices, read_message);
+  for (DeviceReport &d : r.devices) {
+    if (d.run.has_set_up && (target.to_stdout || !target.path.empty())) {
+      write_read_file(d, target, r);
     }
   }
   sum_up_devices(r);
 }
 
-void command_verify(const RunContext &run, const Options &o, RunReport &r) {
-  FileSetUp u{};
-  if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.")) {
+std::string verify_message(const DeviceRun &d, const std::string &file) {
+  if (d.outcome == RunOutcome::equal) {
+    return shown_port(d.port) + ": Ger\xE4t stimmt mit " + file +
+           " \xFC"
+           "berein.";
+  }
+  if (d.outcome == RunOutcome::different) {
+    return shown_port(d.port) + ": " + count_of_fields(d.differences.size()) + " von " + file +
+           " ab.";
+  }
+  return read_message(d);
+}
+
+void command_verify(RunContext run, const Options &o, RunReport &r) {
+  SetUpFile u{};
+  std::vector<std::string> ports;
+  if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.") || !ports_of(o, r, ports)) {
     return;
   }
-  std::string port;
-  if (!port_of(o, r, port)) {
-    return;
-  }
-  r.devices.resize(1);
-  DeviceReport &d = r.devices.front();
-  d.port = port;
-  Line line;
-  read_agreeing(run, line, d, "read", o.retries, nullptr);
-  if (!d.has_fields) {
-    sum_up_devices(r);
-    return;
-  }
-  d.differences = differences(u.upload_frame, u.as_sent, d.device_frame, d.fields);
-  if (d.differences.empty()) {
-    d.status = "equal";
-    d.message = shown_port(d.port) + ": Ger\xE4t stimmt mit " + shown(r.file) +
-                " \xFC"
-                "berein.";
-  } else {
-    d.status = "different";
-    d.exit_code = exit_code::refused;
-    d.message = shown_port(d.port) + ": " + count_of_fields(d.differences.size()) + " von " +
-                shown(r.file) + " ab.";
-  }
+  std::vector<DeviceRun> devices = devices_on(run, ports);
+  verify_side_by_side(settings_of(run, o), u.frame, u.as_sent, devices);
+  report_devices(r, devices, verify_message);
   sum_up_devices(r);
 }
 
 void command_show(const Options &o, RunReport &r) {
-  FileSetUp u{};
+  SetUpFile u{};
   if (prepare_upload(o, r, u,
                      "; program w\xFC"
                      "rde nichts senden.")) {
@@ -501,7 +434,8 @@ std::string port_in_listing(const std::string &line) {
   return cut == std::string::npos ? line : line.substr(0, cut);
 }
 
-std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
+std::string found_message(const DeviceRun &d, const std::string &) {
+  const TransferOutcome &o = last_outcome(d);
   switch (o.status) {
   case TransferStatus::accepted:
     return shown_port(d.port) +
@@ -512,7 +446,7 @@ std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
   case TransferStatus::port_not_opened:
   case TransferStatus::port_busy:
   case TransferStatus::line_failed:
-    return d.message;
+    return describe(d.port, o);
   case TransferStatus::checksum_mismatch:
   case TransferStatus::line_error:
   case TransferStatus::missing_end_mark:
@@ -543,23 +477,11 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
       ports.push_back(port);
     }
   }
-  add_devices(run, r, ports);
-  struct Context {
-    const RunContext *run;
-    RunReport *report;
-  } context{&run, &r};
-  run_side_by_side(
-      ports.size(),
-      [](void *c, size_t i) {
-        const Context &ctx = *static_cast<Context *>(c);
-        DeviceReport &d = ctx.report->devices[i];
-        Line line;
-        const TransferOutcome outcome = read_device(*ctx.run, line, d, "find");
-        d.message = found_message(d, outcome);
-      },
-      &context);
+  std::vector<DeviceRun> devices = devices_on(run, ports);
+  find_side_by_side(settings_of(run, o), devices);
+  report_devices(r, devices, found_message);
   const size_t found = static_cast<size_t>(std::count_if(
-      r.devices.begin(), r.devices.end(), [](const DeviceReport &d) { return d.has_fields; }));
+      devices.begin(), devices.end(), [](const DeviceRun &d) { return d.has_set_up; }));
   const bool none_usable =
       !ports.empty() && std::all_of(r.devices.begin(), r.devices.end(), [](const DeviceReport &d) {
         return d.exit_code == exit_code::port;
@@ -581,8 +503,8 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
 } // namespace
 
 void run_command(const Options &o, RunReport &r) {
-  const RunContext run{LineOpener{any_port_opener.open, o.net_timeout_ms, o.net_latency_ms},
-                       o.trace, LineClock::now(), false};
+  RunContext run{LineOpener{any_port_opener.open, o.net_timeout_ms, o.net_latency_ms}, o.trace,
+                 LineClock::now(), false};
   switch (o.command) {
   case Command::program:
     command_program(run, o, r);

@@ -1,5 +1,5 @@
 // What the command line needs of its system: text out in a form the terminal shows, raw bytes
-// out, the list of serial ports present, and threads for several devices at once.
+// out, and the list of serial ports present.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,3 @@ std::string network_failure_reason(int32_t code, const std::string &system_reaso
 // The serial ports present, one description each: the port's name, and where the system tells
 // one, what it is.
 std::vector<std::string> list_serial_ports();
-
-// Runs job(context, 0) to job(context, count - 1), each on a thread of its own, and returns when
-// all of them have ended.
-void run_side_by_side(size_t count, void (*job)(void *context, size_t index), void *context);

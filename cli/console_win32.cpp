@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 
 #include <cstdio>
 
@@ -48,18 +47,6 @@ void put(DWORD which, std::FILE *stream, const std::string &text) {
   _setmode(_fileno(stream), _O_BINARY);
   note(stream,
        std::fwrite(out.data(), 1, out.size(), stream) == out.size() && std::fflush(stream) == 0);
-}
-
-struct ThreadStart {
-  void (*job)(void *, size_t);
-  void *context;
-  size_t index;
-};
-
-unsigned __stdcall run_thread(void *start) {
-  const ThreadStart &s = *static_cast<const ThreadStart *>(start);
-  s.job(s.context, s.index);
-  return 0;
 }
 
 } // namespace
@@ -128,25 +115,4 @@ std::vector<std::string> list_serial_ports() {
   }
   RegCloseKey(key);
   return ports;
-}
-
-void run_side_by_side(size_t count, void (*job)(void *context, size_t index), void *context) {
-  // The C runtime's threads rather than std::thread, which would bring the POSIX thread emulation
-  // and the exception runtime into the program.
-  std::vector<ThreadStart> starts(count);
-  std::vector<HANDLE> threads(count);
-  for (size_t i = 0; i < count; ++i) {
-    starts[i] = {job, context, i};
-    threads[i] =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_thread, &starts[i], 0, nullptr));
-  }
-  for (size_t i = 0; i < count; ++i) {
-    // A thread that could not be started does its job here instead.
-    if (threads[i] == nullptr) {
-      job(context, i);
-    } else {
-      WaitForSingleObject(threads[i], INFINITE);
-      CloseHandle(threads[i]);
-    }
-  }
 }

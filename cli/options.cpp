@@ -40,7 +40,7 @@ constexpr CommandEntry commands[] = {
      "zaft1-cli program takt.bmu --port rfc2217://labor-server:2001\n"
      "    das Ger\xE4t an einem Ger\xE4teserver (ser2net mit RFC 2217)",
      1, many},
-    {Command::read, "read", "read [--port P] [-o DATEI.bmu] [--retries N]",
+    {Command::read, "read", "read [--port P]... [-o DATEI.bmu|ORDNER] [--retries N]",
      "Einstellung des Ger\xE4ts auslesen, als Bitmuster-Datei speichern oder zeigen",
      "Zwei Antworten m\xFCssen Byte f\xFCr Byte \xFC"
      "bereinstimmen (die Pr\xFC"
@@ -49,23 +49,30 @@ constexpr CommandEntry commands[] = {
      "die meisten verf\xE4lschten Bits). Ohne -o steht die Bitmuster-Datei dann auf der\n"
      "Standardausgabe; -o DATEI \xFC"
      "berschreibt eine vorhandene Datei erst, wenn die neue ganz\n"
-     "geschrieben ist.",
+     "geschrieben ist. Mehrere --port lesen mehrere Ger\xE4te gleichzeitig: -o ORDNER bekommt\n"
+     "eine Datei je Ger\xE4t, nach der Schnittstelle benannt (jedes Zeichen au\xDF"
+     "er Buchstaben,\n"
+     "Ziffern, Punkt, Minus und Unterstrich wird _: COM3.bmu, _dev_ttyUSB0.bmu), --json\n"
+     "tr\xE4gt die Einstellung jedes Ger\xE4ts; der Exit-Code ist der schlechteste.",
      "zaft1-cli read --port COM3 -o geraet.bmu\n"
      "    das Ger\xE4t auslesen und in geraet.bmu speichern\n"
      "zaft1-cli read --port COM3 > geraet.bmu\n"
      "    dasselbe \xFC"
-     "ber die Standardausgabe",
-     0, 1},
-    {Command::verify, "verify", "verify DATEI.bmu [--port P] [--retries N]",
+     "ber die Standardausgabe\n"
+     "zaft1-cli read --port COM3 --port COM4 -o stand\n"
+     "    zwei Ger\xE4te zugleich, in stand/COM3.bmu und stand/COM4.bmu",
+     0, many},
+    {Command::verify, "verify", "verify DATEI.bmu [--port P]... [--retries N]",
      "Ger\xE4t auslesen und Feld f\xFCr Feld mit der Datei vergleichen",
      "Pr\xFC"
      "ft die Datei wie program, sendet aber nichts als die Anfrage zum Auslesen, und urteilt\n"
      "erst nach zwei Antworten, die \xFC"
-     "bereinstimmen.",
+     "bereinstimmen. Mehrere --port vergleichen mehrere Ger\xE4te\n"
+     "gleichzeitig; der Exit-Code ist der schlechteste.",
      "zaft1-cli verify takt.bmu --port COM3\n"
      "    stimmt das Ger\xE4t an COM3 mit takt.bmu \xFC"
      "berein?",
-     1, 1},
+     1, many},
     {Command::show, "show", "show DATEI.bmu",
      "Werte, Pr\xFC"
      "fsumme und Sendedaten einer Datei zeigen, ohne Ger\xE4t",
@@ -141,8 +148,8 @@ constexpr OptionEntry options[] = {
      "einen SSH-Tunnel (ssh -L)",
      exchanges | bit(Command::find)},
     {Name::output, "--output", "-o", "DATEI",
-     "in diese Datei speichern; - ist die Standardausgabe, ein Ger\xE4t oder eine Pipe (etwa\n"
-     "/dev/null) wird beschrieben, wie genannt",
+     "in diese Datei speichern, mit mehreren --port in diesen vorhandenen Ordner; - ist die\n"
+     "Standardausgabe, ein Ger\xE4t oder eine Pipe (etwa /dev/null) wird beschrieben, wie genannt",
      bit(Command::read)},
     {Name::json, "--json", nullptr, nullptr,
      "das Ergebnis als ein JSON-Objekt auf der Standardausgabe, auch bei Fehlern", all_commands},

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_run.h"
 #include "line/device_server.h"
 
 enum class Command { none, program, read, verify, show, ports, find, help };
 
-inline constexpr int32_t default_retries = 2;
 inline constexpr int32_t most_retries = 20;
 inline constexpr int32_t most_net_timeout_ms = 600000;
 inline constexpr int32_t most_net_latency_ms = 60000;

@@ -36,7 +36,7 @@ void fields_json(JsonWriter &w, const MemoryForm &memory) {
 
 void outcome_json(JsonWriter &w, const Attempt &a) {
   json_begin_object(w);
-  json_text_member(w, "exchange", a.exchange);
+  json_text_member(w, "exchange", exchange_name(a.exchange));
   json_text_member(w, "status", transfer_status_name(a.outcome.status));
   json_number_member(w, "checksum", a.outcome.checksum);
   json_number_member(w, "device_checksum", a.outcome.device_checksum);
@@ -44,28 +44,30 @@ void outcome_json(JsonWriter &w, const Attempt &a) {
 }
 
 void device_json(JsonWriter &w, const DeviceReport &d) {
+  const DeviceRun &run = d.run;
+  const TransferOutcome &sums = reported_exchange(run);
   json_begin_object(w);
-  json_text_member(w, "port", shown(d.port));
+  json_text_member(w, "port", shown(run.port));
   json_text_member(w, "status", d.status);
   json_number_member(w, "exit_code", d.exit_code);
   json_text_member(w, "message", d.message);
   json_key(w, "attempts");
   json_begin_array(w);
-  for (const Attempt &a : d.attempts) {
+  for (const Attempt &a : run.attempts) {
     outcome_json(w, a);
   }
   json_end_array(w);
-  json_number_member(w, "checksum", d.checksum);
-  json_number_member(w, "device_checksum", d.device_checksum);
+  json_number_member(w, "checksum", sums.checksum);
+  json_number_member(w, "device_checksum", sums.device_checksum);
   json_key(w, "fields");
-  if (d.has_fields) {
-    fields_json(w, d.fields);
+  if (run.has_set_up) {
+    fields_json(w, run.set_up);
   } else {
     json_null(w);
   }
   json_key(w, "differences");
   json_begin_array(w);
-  for (const Difference &diff : d.differences) {
+  for (const Difference &diff : run.differences) {
     json_begin_object(w);
     json_text_member(w, "field", field_json_name(diff.field));
     json_text_member(w, "label", field_label(diff.field));
@@ -74,6 +76,7 @@ void device_json(JsonWriter &w, const DeviceReport &d) {
     json_end_object(w);
   }
   json_end_array(w);
+  json_text_or_null_member(w, "file", d.has_file, shown(d.file));
   json_end_object(w);
 }
 
@@ -179,14 +182,15 @@ void print_text(const RunReport &r) {
   for (const DeviceReport &d : r.devices) {
     // A difference is verify's result, and every port's answer is find's, but for a port that
     // could not be used; after an upload a difference is a failure.
-    const bool unusable = d.exit_code == exit_code::port || d.status == "line_failed";
+    const bool unusable =
+        d.exit_code == exit_code::port || d.run.outcome == RunOutcome::line_failed;
     const bool result = d.exit_code == exit_code::done || (find && !unusable) ||
-                        (verify && d.status == "different");
+                        (verify && d.run.outcome == RunOutcome::different);
     // A read whose set-up goes to standard output leaves nothing else there.
     if (!(result && !r.output_text.empty())) {
       (result ? print_line : print_error_line)(d.message);
     }
-    for (const Difference &diff : d.differences) {
+    for (const Difference &diff : d.run.differences) {
       const std::string line = std::string("  ") + field_label(diff.field) + ": Datei " +
                                (diff.expected.empty() ? "(leer)" : diff.expected) + ", Ger\xE4t " +
                                (diff.found.empty() ? "(leer)" : diff.found);
@@ -249,6 +253,47 @@ int code_of(TransferStatus s) {
     return exit_code::no_answer;
   }
   return exit_code::no_answer;
+}
+
+int device_exit_code(const DeviceRun &run) {
+  const TransferStatus last =
+      run.attempts.empty() ? TransferStatus::no_reply : run.attempts.back().outcome.status;
+  switch (run.outcome) {
+  case RunOutcome::equal:
+    return exit_code::done;
+  case RunOutcome::different:
+    return exit_code::refused;
+  case RunOutcome::replies_disagree:
+    return exit_code::no_answer;
+  case RunOutcome::checksum_mismatch:
+    // A read-out whose checksum never agreed is no answer: the device computes its checksum over
+    // what it holds, so the line corrupted the reply, and exit 1 would tell a rig that the device
+    // differs. An upload's checksum that differs is the device refusing what reached it.
+    return run.attempts.back().exchange == Exchange::program ? exit_code::refused
+                                                             : exit_code::no_answer;
+  case RunOutcome::port_not_opened:
+  case RunOutcome::port_busy:
+  case RunOutcome::line_failed:
+  case RunOutcome::no_reply:
+  case RunOutcome::line_error:
+  case RunOutcome::pattern_does_not_fit:
+  case RunOutcome::no_checksum_text:
+  case RunOutcome::not_completed:
+  case RunOutcome::confirmed:
+  case RunOutcome::missing_end_mark:
+  case RunOutcome::missing_begin_mark:
+  case RunOutcome::missing_start_mark:
+  case RunOutcome::marks_out_of_order:
+  case RunOutcome::out_of_range:
+  case RunOutcome::accepted:
+    break;
+  }
+  return code_of(last);
+}
+
+const TransferOutcome &reported_exchange(const DeviceRun &run) {
+  // Every device's run has made one exchange at least.
+  return run.uploaded ? run.upload : run.attempts.back().outcome;
 }
 
 std::string shown(const std::string &argument) { return argument_text(argument); }

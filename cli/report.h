@@ -9,6 +9,7 @@
 
 #include "core/form.h"
 #include "device/transfer.h"
+#include "engine/device_run.h"
 #include "files/pattern_check.h"
 
 namespace exit_code {
@@ -20,31 +21,14 @@ inline constexpr int file = 4;
 inline constexpr int usage = 64;
 } // namespace exit_code
 
-// One exchange with a device, as often as it was tried.
-struct Attempt {
-  const char *exchange; // "program", "read-back", "read", "find"
-  TransferOutcome outcome;
-};
-
-// A field whose value on the device is not the one sent or expected.
-struct Difference {
-  ControlId field;
-  std::string expected; // the file's value, as the device holds it once programmed
-  std::string found;    // the device's
-};
-
+// A device of the run: what the engine found, and the command line's verdict on it.
 struct DeviceReport {
-  std::string port;
-  std::string status; // a transfer status's name, or "different"
+  DeviceRun run;
+  const char *status; // the outcome's name, or "file_error" when its file could not be written
   int exit_code;
   std::string message; // one German line, beginning with the port
-  std::vector<Attempt> attempts;
-  int32_t checksum;
-  int32_t device_checksum;
-  bool has_fields;
-  MemoryForm fields;        // the device's set-up, when it was read
-  UploadFrame device_frame; // and as its bytes travelled
-  std::vector<Difference> differences;
+  bool has_file;
+  std::string file; // read with several ports: the device's own file
 };
 
 // What a file would send: the values as the device would receive them, the checksum, the bytes.
@@ -72,8 +56,12 @@ struct RunReport {
 };
 
 RunReport new_report(const std::string &command);
-// The exit code and the German line of a transfer status.
+// The exit code of a transfer status, and of a device's run.
 int code_of(TransferStatus status);
+int device_exit_code(const DeviceRun &run);
+// The checksums a device's report gives: the upload's for a device programmed, else the last
+// exchange's.
+const TransferOutcome &reported_exchange(const DeviceRun &run);
 // What became of an exchange, in German, and the same after the port's name.
 std::string outcome_text(const TransferOutcome &outcome);
 std::string describe(const std::string &port, const TransferOutcome &outcome);

@@ -52,6 +52,11 @@ bool names_stream(const std::string &path) {
   return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+bool names_folder(const std::string &path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool write_pattern_stream(const ParameterForm &form, const std::string &path) {
   // A device or a pipe cannot be replaced as a file is, and must not be: it is written as it is.
   std::FILE *stream = std::fopen(path.c_str(), "wb");

@@ -35,6 +35,8 @@ bool write_pattern_file(const ParameterForm &form, const std::string &path);
 // Whether path names something that exists and is neither a regular file nor a folder: a device
 // such as /dev/null, or a pipe. A set-up for it is written to it as named, in place.
 bool names_stream(const std::string &path);
+// Whether path names an existing folder, where a run writes a file for each of several devices.
+bool names_folder(const std::string &path);
 // Writes the set-up's text into such a stream; false when it does not take all of it.
 bool write_pattern_stream(const ParameterForm &form, const std::string &path);
 // Whether a pattern file can be saved to path (the folder takes a new file, and path names no

@@ -114,8 +114,8 @@ const std::vector<std::string> field_labels = {
 const std::vector<std::string> run_keys = {"command",  "exit_code", "status", "message", "file",
                                            "findings", "upload",    "ports",  "devices"};
 const std::vector<std::string> device_keys = {
-    "port",     "status",          "exit_code", "message",    "attempts",
-    "checksum", "device_checksum", "fields",    "differences"};
+    "port",     "status",          "exit_code", "message",     "attempts",
+    "checksum", "device_checksum", "fields",    "differences", "file"};
 const std::vector<std::string> attempt_keys = {"exchange", "status", "checksum", "device_checksum"};
 
 // The text with each change made in turn, the first occurrence of each.
@@ -1290,8 +1290,8 @@ TEST_F(BadInput, IsRefusedWithAMessageNamingItAndNothingIsSent) {
       {{"program", "ok.bmu", "ok.bmu", "--port", p}, 64, {"program"}},
       {{"verify", "--port", p}, 64, {"verify"}},
       {{"read", "ok.bmu", "--port", p}, 64, {"read", "-o"}},
-      {{"read", "--port", p, "--port", "COM7"}, 64, {"--port"}},
-      {{"verify", "ok.bmu", "--port", p, "--port", "COM7"}, 64, {"--port"}},
+      {{"read", "--port", p, "--port", "COM7"}, 64, {"--port", "ORDNER"}},
+      {{"read", "--port", p, "--port", "COM7", "-o", "ok.bmu"}, 64, {"ok.bmu", "ORDNER"}},
       {{"program", "ok.bmu", "--port", p, "--port", p}, 64, {"--port", "zweimal"}},
       {{"program", "ok.bmu", "--port", "com3", "--port", "COM3"}, 64, {"dieselbe"}},
       {{"program", "ok.bmu", "--port", ""}, 64, {"--port"}},
@@ -1568,7 +1568,7 @@ TEST_F(Streams, AFailureGoesToStandardErrorAndIntoTheOneJsonObject) {
       {{}, "none", 64, "usage_error"},
       {{"frobnicate"}, "none", 64, "usage_error"},
       {{"program", "--port", p}, "none", 64, "usage_error"},
-      {{"read", "--port", p, "--port", "COM7"}, "none", 64, "usage_error"},
+      {{"read", "--port", p, "--port", "COM7", "-o", "ok.bmu"}, "none", 64, "usage_error"},
       {{"show", "ok.bmu", "--bogus"}, "none", 64, "usage_error"},
       {{"ports", "ok.bmu"}, "none", 64, "usage_error"},
       {{"help", "frobnicate"}, "none", 64, "usage_error"},
@@ -1823,6 +1823,77 @@ TEST_F(SideBySide, EachDeviceHasItsOwnOutcome) {
   for (int i = 1; i < 3; ++i) {
     EXPECT_EQ(line_faults(sims[i]), "") << sims[i].port;
   }
+}
+
+// read and verify side by side: one run reads or compares every device, each file of read's
+// folder holds its own device's set-up, and the exit code is the worst device's.
+TEST_F(SideBySide, ReadAndVerifyTakeSeveralPorts) {
+  const Simulator sims[] = {sim, simulator("_2"), simulator("_3")};
+  put("set-up.bmu", set_up_file);
+  put("other.bmu", replaced(set_up_file, "Kanal2=0111", "Kanal2=0101"));
+  for (int i = 0; i < 3; ++i) {
+    set_faults(sims[i], "none");
+    const ProcessResult p =
+        cli({"program", i == 2 ? "other.bmu" : "set-up.bmu", "--port", sims[i].port});
+    ASSERT_EQ(p.exit_code, 0) << shown(p);
+  }
+  const std::vector<std::string> ports = {"--port",     sims[0].port, "--port",
+                                          sims[1].port, "--port",     sims[2].port};
+  const auto with_ports = [&](std::vector<std::string> args) {
+    args.insert(args.begin() + (args[0] == "verify" ? 2 : 1), ports.begin(), ports.end());
+    return args;
+  };
+
+  ASSERT_TRUE(std::filesystem::create_directory(path("stand")));
+  const JsonRun read = json_run(with_ports({"read", "-o", "stand"}), 0);
+  const std::vector<Json> &devices = read.json["devices"].items;
+  ASSERT_EQ(devices.size(), 3u) << read.result.out;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(sims[i].port);
+    EXPECT_EQ(devices[i]["status"].text, "accepted");
+    const std::string file = devices[i]["file"].text;
+    const std::filesystem::path name = std::filesystem::path(file).filename();
+    EXPECT_EQ(std::filesystem::path(file).parent_path().filename(), "stand") << file;
+    EXPECT_EQ(name.string().find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-_"),
+              std::string::npos)
+        << file;
+    put("held.bmu", read_bytes(path("stand/" + name.string())));
+    EXPECT_EQ(json_run({"show", "held.bmu"}, 0).json["upload"]["frame"].text, held_set_up(sims[i]))
+        << "the file holds its own device's set-up";
+    files.push_back(name.string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(std::unique(files.begin(), files.end()), files.end()) << "a file for each device";
+
+  // With --json alone each device carries its set-up; without either there is nowhere to write.
+  const JsonRun shown_only = json_run(with_ports({"read"}), 0);
+  for (const Json &d : shown_only.json["devices"].items) {
+    EXPECT_EQ(d["fields"]["pattern_ch1"].kind, Json::Kind::string) << shown_only.result.out;
+    EXPECT_EQ(d["file"].kind, Json::Kind::null);
+  }
+  EXPECT_EQ(cli(with_ports({"read"})).exit_code, 64);
+  EXPECT_EQ(cli(with_ports({"read", "-o", "stand/none.bmu"})).exit_code, 64)
+      << "several devices need a folder";
+
+  const JsonRun verify = json_run(with_ports({"verify", "set-up.bmu"}), 1);
+  std::vector<std::string> statuses;
+  for (const Json &d : verify.json["devices"].items) {
+    statuses.push_back(d["status"].text);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"equal", "equal", "different"}));
+  EXPECT_EQ(verify.json["status"].text, "different");
+  ASSERT_EQ(cli({"program", "set-up.bmu", "--port", sims[2].port}).exit_code, 0);
+}
+
+// Ports whose names make the same file name: refused before anything is sent.
+TEST_F(SideBySide, PortsThatNameOneFileAreRefused) {
+  ASSERT_TRUE(std::filesystem::create_directory(path("stand")));
+  const size_t before = mark(sim);
+  const JsonRun r = json_run({"read", "--port", "a:b", "--port", "a_b", "-o", "stand"}, 64);
+  EXPECT_NE(r.json["message"].text.find("a_b.bmu"), std::string::npos) << r.result.out;
+  EXPECT_EQ(received_since(sim, before), "");
 }
 
 // Ports on a device server in front of the simulator.
