@@ -36,6 +36,25 @@ UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pa
   return frame;
 }
 
+Upload upload_of_frame(const UploadFrame &frame) {
+  Upload u{};
+  const FramePart &record = frame.parts[1];
+  std::memcpy(u.record.data(), frame.bytes.data() + record.offset, record_size);
+  // A pattern stands behind the record by the record's length, or as one empty-pattern mark.
+  const auto take = [&](int32_t length_offset, const FramePart &part, BitPattern &pattern) {
+    const int32_t length = get_int32_le(&u.record[static_cast<size_t>(length_offset)]) > 0
+                               ? std::min(part.length, pattern_buffer_size)
+                               : 0;
+    std::memcpy(pattern.data(), frame.bytes.data() + part.offset, static_cast<size_t>(length));
+    return length;
+  };
+  u.length1 = take(record_offset::pattern_length_ch1, frame.parts[2], u.pattern1);
+  u.length2 = take(record_offset::pattern_length_ch2, frame.parts[3], u.pattern2);
+  u.checksum =
+      transfer_checksum(u.record, u.pattern1.data(), u.length1, u.pattern2.data(), u.length2);
+  return u;
+}
+
 bool same_set_up(const UploadFrame &a, const UploadFrame &b) {
   return a.size == b.size &&
          std::memcmp(a.bytes.data(), b.bytes.data(), static_cast<size_t>(a.size)) == 0;

@@ -39,6 +39,9 @@ struct UploadFrame {
 UploadFrame encode_upload_frame(const DeviceRecord &record, const BitPattern &pattern1,
                                 int32_t length1, const BitPattern &pattern2, int32_t length2);
 
+// The set-up that a frame carries, as encode_upload_frame took it: an empty pattern's length is
+// 0, and the checksum is the one over what the frame carries.
+Upload upload_of_frame(const UploadFrame &frame);
 // Whether two set-ups, as frames, hold the same bytes: the record and both patterns.
 bool same_set_up(const UploadFrame &a, const UploadFrame &b);
 // Whether the field's bytes differ between the two: a record field's own bytes, a pattern's

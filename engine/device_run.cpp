@@ -57,7 +57,8 @@ int32_t &budget_for(const RunSettings &s, const DeviceRun &d, int32_t &left, int
 TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &d,
                                    Exchange exchange, const ParameterForm *upload_form,
                                    MemoryForm *read_into, int32_t &repetitions_left) {
-  WorkBuffers buffers{};
+  WorkBuffers own{};
+  WorkBuffers &buffers = s.buffers != nullptr ? *s.buffers : own;
   TransferOutcome outcome{};
   for (int32_t attempt = 0;; ++attempt) {
     if (attempt > 0) {
@@ -234,16 +235,20 @@ const char *run_outcome_name(RunOutcome o) {
 }
 
 RunSettings answering_run(int32_t retries, const LineOpener *opener) {
-  return RunSettings{opener, retries, ReplyWait::until_answered, true, true, false, {}, {}};
+  return RunSettings{opener, retries, ReplyWait::until_answered, true, true, false, {},
+                     {},     nullptr};
+}
+
+void set_up_to_form(const Upload &set_up, const ParameterForm &form) {
+  record_to_form(set_up.record, form);
+  pattern_to_form(form, 1, set_up.pattern1, set_up.length1);
+  pattern_to_form(form, 2, set_up.pattern2, set_up.length2);
 }
 
 MemoryForm form_of_upload(const Upload &upload) {
   MemoryForm memory{};
   init_memory_form(memory);
-  const ParameterForm form = memory_form(memory);
-  record_to_form(upload.record, form);
-  pattern_to_form(form, 1, upload.pattern1, upload.length1);
-  pattern_to_form(form, 2, upload.pattern2, upload.length2);
+  set_up_to_form(upload, memory_form(memory));
   return memory;
 }
 

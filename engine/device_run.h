@@ -98,6 +98,9 @@ struct RunSettings {
   bool tracing;
   LineClock::time_point trace_start; // every trace counts its times from here
   AttemptWatch watch;                // ended null: nobody watches
+  // The work buffers every exchange uses, as the window allocates them once; null: each exchange
+  // its own (as devices side by side must have).
+  WorkBuffers *buffers;
 };
 // The command line's: answer-driven from the first exchange, every exchange repeatable.
 RunSettings answering_run(int32_t retries, const LineOpener *opener);
@@ -126,7 +129,10 @@ void verify_side_by_side(const RunSettings &settings, const UploadFrame &expecte
                          const MemoryForm &expected, std::vector<DeviceRun> &devices);
 void find_side_by_side(const RunSettings &settings, std::vector<DeviceRun> &devices);
 
-// The upload's set-up as the device takes it, written into a form as a read-out would write it.
+// A set-up written into a form as a read-out writes it: the record's values, then each pattern,
+// an empty one as the empty text.
+void set_up_to_form(const Upload &set_up, const ParameterForm &form);
+// The upload's set-up as the device takes it, written into a new form so.
 MemoryForm form_of_upload(const Upload &upload);
 // Every field of the found set-up against the expected one, by their bytes: two values may read
 // alike as texts (a pattern length of 0 and a negative one) and still differ.

@@ -8,6 +8,7 @@
 #include "ui/file_commands.h"
 #include "ui/settings.h"
 #include "ui/transfer_boxes.h"
+#include "ui/window_exchanges.h"
 
 namespace {
 
@@ -41,15 +42,15 @@ void dispatch_control_event(WindowState &state, ControlId id, int32_t type) {
   if (type == EN_CHANGE && is_pattern_field(id)) {
     filter_pattern_field(state, id);
   } else if (id == control::program_button && state.work_buffers != nullptr) {
-    const TransferOutcome outcome =
-        program_device(window_form(state), state.selected_port, *state.work_buffers);
+    const DeviceRun run =
+        program_from_form(window_form(state), state.selected_port, *state.work_buffers);
     discard_input();
-    show_upload_outcome(outcome);
+    show_program_run(run);
   } else if (id == control::readout_button && state.work_buffers != nullptr) {
-    const TransferOutcome outcome =
-        read_out_device(window_form(state), state.selected_port, *state.work_buffers);
+    const DeviceRun run =
+        read_into_form(window_form(state), state.selected_port, *state.work_buffers);
     discard_input();
-    show_readout_outcome(outcome);
+    show_read_run(run);
   }
 }
 

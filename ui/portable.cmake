@@ -10,11 +10,12 @@ else()
 endif()
 zaft_strict(zaft_message_box)
 
-# The boxes that report an exchange with the device; portable, so that their texts are tested
-# natively too. They take the device's outcomes.
-add_library(zaft_transfer_boxes STATIC ${CMAKE_CURRENT_LIST_DIR}/transfer_boxes.cpp)
+# The boxes that report an exchange with the device, and the two buttons' exchanges on the
+# engine; portable, so that their texts and rules are tested natively too.
+add_library(zaft_transfer_boxes STATIC ${CMAKE_CURRENT_LIST_DIR}/transfer_boxes.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/window_exchanges.cpp)
 zaft_strict(zaft_transfer_boxes)
-target_link_libraries(zaft_transfer_boxes PUBLIC zaft_device PRIVATE zaft_message_box)
+target_link_libraries(zaft_transfer_boxes PUBLIC zaft_engine PRIVATE zaft_message_box)
 
 # The file dialogs' comdlg32.dll is loaded when first used (file_dialog_win32.cpp), not linked.
 if(WIN32)

@@ -29,6 +29,24 @@ inline constexpr const char *error_missing_start_mark = "Fehler (1)";
 inline constexpr const char *error_faulty = "Fehler";
 inline constexpr const char *incomplete = "Daten unvollst\xE4ndig!";
 inline constexpr const char *faulty = "Daten fehlerhaft!";
+// When the device's replies tell against the set-up: the device's checksum misses most flipped
+// bits, so a press counts only when a second reply agrees.
+inline constexpr const char *error_title = "Fehler";
+inline constexpr const char *replies_disagree_read =
+    "Die Antworten des Ger\xE4ts stimmen nicht \xFC"
+    "berein. Leitung pr\xFC"
+    "fen und erneut auslesen.     ";
+inline constexpr const char *replies_disagree_program =
+    "Die Antworten des Ger\xE4ts stimmen nicht \xFC"
+    "berein. Leitung pr\xFC"
+    "fen und erneut programmieren.     ";
+inline constexpr const char *device_holds_other = "Das Ger\xE4t hat andere Bitmuster \xFC"
+                                                  "bernommen als gesendet. Leitung pr\xFC"
+                                                  "fen und erneut programmieren.     ";
+inline constexpr const char *read_back_failed =
+    "Das Ger\xE4t hat die Bitmuster best\xE4tigt, aber das Zur\xFC"
+    "cklesen zur Kontrolle ist fehlgeschlagen. Leitung pr\xFC"
+    "fen und erneut programmieren.     ";
 
 // Pattern files.
 inline constexpr const char *save_title = "Bitmuster speichern";

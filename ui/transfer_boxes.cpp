@@ -47,3 +47,26 @@ void show_readout_outcome(const TransferOutcome &outcome) {
     break;
   }
 }
+
+void show_program_run(const DeviceRun &run) {
+  if (run.upload.status != TransferStatus::confirmed) {
+    return; // the upload failed: silent, as every failed upload is
+  }
+  if (run.outcome == RunOutcome::confirmed) {
+    show_upload_outcome(run.upload);
+  } else if (run.outcome == RunOutcome::different) {
+    message_box(error_title, device_holds_other, MessageIcon::error);
+  } else if (run.outcome == RunOutcome::replies_disagree) {
+    message_box(error_title, replies_disagree_program, MessageIcon::error);
+  } else {
+    message_box(error_title, read_back_failed, MessageIcon::error);
+  }
+}
+
+void show_read_run(const DeviceRun &run) {
+  if (run.outcome == RunOutcome::replies_disagree) {
+    message_box(error_title, replies_disagree_read, MessageIcon::error);
+  } else if (!run.attempts.empty()) {
+    show_readout_outcome(run.attempts.back().outcome);
+  }
+}

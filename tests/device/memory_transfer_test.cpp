@@ -12,16 +12,11 @@
 #include "device/transfer.h"
 #include "device/zaft1_line.h"
 #include "line/memory_line.h"
+#include "tests/device/scripted_zaft.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using std::chrono::milliseconds;
-
-Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // A device that takes what comes and, once it has count bytes, answers the reply: after the
 // delay, counted from when the last byte can have reached it at 9600 baud when at_line_speed,
@@ -69,15 +64,6 @@ Line open_current_peer(const std::string &, const LineSettings &, int32_t, int32
   return open_memory_line(current_peer);
 }
 constexpr LineOpener memory_opener{open_current_peer, 0, 0};
-
-Bytes checksum_text(int32_t checksum) {
-  Bytes text{checksum_begin_mark};
-  for (char c : std::to_string(checksum)) {
-    text.push_back(static_cast<uint8_t>(c));
-  }
-  text.push_back(checksum_end_mark);
-  return text;
-}
 
 struct Fixture : ::testing::Test {
   void SetUp() override { init_memory_form(memory); }

@@ -378,11 +378,15 @@ int main(int argc, char **argv) {
   send_key(VK_TAB);
   check(soon([] { return focused() == control(13); }), "Tab from 26 goes back to 13");
 
-  // Programmieren with the initial set-up: the simulator receives the exact frame.
+  // Programmieren with the initial set-up: the simulator receives the exact frame, and then the
+  // request that reads it back.
   click(control(25));
   expect_box("Info", "Bitmuster wurden auf das Ger\xE4t geladen !     ", true, "upload");
-  check(soon([&] { return read_bytes(upload_log) == initial_frame(); }),
-        "the simulator received the 89-byte upload frame of the initial set-up");
+  std::vector<unsigned char> uploaded = initial_frame();
+  uploaded.push_back(0xCD);
+  check(soon([&] { return read_bytes(upload_log) == uploaded; }),
+        "the simulator received the 89-byte upload frame of the initial set-up, then one "
+        "read-out request");
 
   // Input given while an exchange waits for the device is not replayed afterwards.
   input_during_silent_exchange(25, false, initial_frame(), upload_log,

@@ -1,0 +1,52 @@
+// A ZAFT-1 in memory for the rules above the exchanges: it takes read-out requests and upload
+// frames as the device does and answers each from a script, so that a test says which replies
+// come, in which order, and sees what was asked. Over the memory line, in milliseconds.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "device/frames.h"
+#include "line/line.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// One reply: its bytes, how long after the request or frame it comes, and whether the line
+// reports an error while it comes.
+struct ScriptedReply {
+  Bytes bytes;
+  std::chrono::milliseconds delay{5};
+  bool line_error = false;
+};
+
+struct ScriptedZaft {
+  std::deque<ScriptedReply> readouts; // one for each read-out request; none left: silence
+  std::deque<ScriptedReply> uploads;  // one for each frame; none left: the device confirms it
+  std::vector<std::string> asked;     // "read" or "program", in order
+  std::vector<Bytes> frames;          // each frame taken
+  // Taking a frame in.
+  Bytes frame;
+  int32_t need = 0;
+  int32_t stage = 0;
+};
+
+// The one device that the memory opener's lines reach; a test sets it up before each run.
+extern ScriptedZaft scripted_zaft;
+extern const LineOpener scripted_opener;
+
+Bytes operator+(Bytes a, const Bytes &b);
+// The checksum text of a reply: the begin mark, the decimal digits, the end mark.
+Bytes checksum_text(int32_t checksum);
+
+// A form's set-up as the device receives it.
+UploadFrame frame_of(const MemoryForm &set_up);
+// The read-out reply of a device that holds the frame's set-up, its checksum over what it sends.
+ScriptedReply readout_of(const UploadFrame &frame);
+// The upload reply that confirms the frame: its checksum and the completion mark.
+ScriptedReply confirmation_of(const UploadFrame &frame);
+// The initial set-up with pattern 2 as given: a set-up that differs from it in one field.
+MemoryForm set_up_with(const std::string &pattern2);

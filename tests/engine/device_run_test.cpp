@@ -1,0 +1,234 @@
+// What counts as an answer, what is repeated and when: the engine's rules against a scripted
+// device over the memory line. Every reply is whole; some differ, some are broken, and the run
+// must neither take a set-up that nothing agrees with nor give up on one that two replies agree on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/device_run.h"
+#include "tests/device/scripted_zaft.h"
+
+namespace {
+
+const MemoryForm own = set_up_with("0111");
+const MemoryForm one_bit = set_up_with("0101"); // one bit of pattern 2 flipped
+const MemoryForm other = set_up_with("1");
+const MemoryForm fourth = set_up_with("");
+
+ScriptedReply reply_of(const MemoryForm &set_up) { return readout_of(frame_of(set_up)); }
+
+ScriptedReply with_checksum_off(const MemoryForm &set_up) {
+  ScriptedReply r = reply_of(set_up);
+  r.bytes[r.bytes.size() - 2] ^= 1; // the checksum's last digit
+  return r;
+}
+
+ScriptedReply during_line_error(const MemoryForm &set_up) {
+  ScriptedReply r = reply_of(set_up);
+  r.line_error = true;
+  return r;
+}
+
+const ScriptedReply silence{{}, std::chrono::milliseconds(5), false};
+
+std::vector<std::string> attempts_of(const DeviceRun &d) {
+  std::vector<std::string> out;
+  for (const Attempt &a : d.attempts) {
+    out.push_back(std::string(exchange_name(a.exchange)) + " " +
+                  transfer_status_name(a.outcome.status));
+  }
+  return out;
+}
+
+DeviceRun fresh_device() {
+  DeviceRun d{};
+  d.port = "memory";
+  return d;
+}
+
+struct ReadCase {
+  const char *what;
+  std::vector<ScriptedReply> replies;
+  RunOutcome outcome;
+  const MemoryForm *set_up; // the set-up taken; null: none
+  std::vector<std::string> attempts;
+};
+
+TEST(EngineRead, ASetUpCountsWhenTwoReadOutsAgree) {
+  const ReadCase cases[] = {
+      {"two that agree",
+       {reply_of(own), reply_of(own)},
+       RunOutcome::accepted,
+       &own,
+       {"read accepted", "read accepted"}},
+      {"agree after one that differs",
+       {reply_of(own), reply_of(one_bit), reply_of(own)},
+       RunOutcome::accepted,
+       &own,
+       {"read accepted", "read accepted", "read accepted"}},
+      {"the later two agree",
+       {reply_of(one_bit), reply_of(own), reply_of(own)},
+       RunOutcome::accepted,
+       &own,
+       {"read accepted", "read accepted", "read accepted"}},
+      {"disagree to the end",
+       {reply_of(own), reply_of(one_bit), reply_of(other), reply_of(fourth)},
+       RunOutcome::replies_disagree,
+       nullptr,
+       {"read accepted", "read accepted", "read accepted", "read accepted"}},
+      {"a checksum that differs is repeated",
+       {with_checksum_off(own), reply_of(own), reply_of(own)},
+       RunOutcome::accepted,
+       &own,
+       {"read checksum_mismatch", "read accepted", "read accepted"}},
+      {"a reply during a line error does not count",
+       {during_line_error(own), reply_of(own), reply_of(own)},
+       RunOutcome::accepted,
+       &own,
+       {"read line_error", "read accepted", "read accepted"}},
+      {"a checksum that never agrees",
+       {with_checksum_off(own), with_checksum_off(own), with_checksum_off(own)},
+       RunOutcome::checksum_mismatch,
+       nullptr,
+       {"read checksum_mismatch", "read checksum_mismatch", "read checksum_mismatch"}},
+      {"silence after one accepted",
+       {reply_of(own), silence, silence},
+       RunOutcome::no_reply,
+       nullptr,
+       {"read accepted", "read no_reply", "read no_reply", "read no_reply"}},
+  };
+  for (const ReadCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_zaft = ScriptedZaft{};
+    scripted_zaft.readouts.assign(c.replies.begin(), c.replies.end());
+    DeviceRun d = fresh_device();
+    read_agreed(answering_run(2, &scripted_opener), d);
+    EXPECT_EQ(run_outcome_name(d.outcome), std::string(run_outcome_name(c.outcome)));
+    EXPECT_EQ(attempts_of(d), c.attempts);
+    ASSERT_EQ(d.has_set_up, c.set_up != nullptr);
+    if (c.set_up != nullptr) {
+      EXPECT_TRUE(same_set_up(d.set_up_frame, frame_of(*c.set_up)));
+      EXPECT_EQ(d.set_up.text, c.set_up->text);
+    }
+  }
+}
+
+// The number of read-outs that disagreed is a fact of the run: the front ends show it.
+TEST(EngineRead, RepetitionsBoundTheReadOuts) {
+  scripted_zaft = ScriptedZaft{};
+  scripted_zaft.readouts = {reply_of(own), reply_of(one_bit), reply_of(other)};
+  DeviceRun d = fresh_device();
+  read_agreed(answering_run(0, &scripted_opener), d);
+  EXPECT_EQ(d.outcome, RunOutcome::replies_disagree);
+  EXPECT_EQ(d.readouts_compared, 2);
+  EXPECT_EQ(scripted_zaft.asked.size(), 2u) << "no retries: two read-outs, no third";
+}
+
+TEST(EngineVerify, ComparesTheAgreedSetUpFieldByField) {
+  scripted_zaft = ScriptedZaft{};
+  scripted_zaft.readouts = {reply_of(one_bit), reply_of(one_bit)};
+  DeviceRun d = fresh_device();
+  verify_against(answering_run(2, &scripted_opener), frame_of(own), own, d);
+  EXPECT_EQ(d.outcome, RunOutcome::different);
+  ASSERT_EQ(d.differences.size(), 1u);
+  EXPECT_EQ(d.differences[0].field, control::pattern_ch2);
+  EXPECT_EQ(d.differences[0].expected, "0111");
+  EXPECT_EQ(d.differences[0].found, "0101");
+
+  scripted_zaft = ScriptedZaft{};
+  scripted_zaft.readouts = {reply_of(own), reply_of(own)};
+  DeviceRun same = fresh_device();
+  verify_against(answering_run(2, &scripted_opener), frame_of(own), own, same);
+  EXPECT_EQ(same.outcome, RunOutcome::equal);
+  EXPECT_TRUE(same.differences.empty());
+}
+
+struct ProgramCase {
+  const char *what;
+  std::vector<ScriptedReply> uploads;  // replies to the frames; none left: confirmed
+  std::vector<ScriptedReply> readouts; // replies to the read-backs
+  RunOutcome outcome;
+  std::vector<std::string> asked;
+};
+
+TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
+  const ScriptedReply wrong_sum = [] {
+    ScriptedReply r = confirmation_of(frame_of(own));
+    r.bytes[1] ^= 1;
+    return r;
+  }();
+  const ProgramCase cases[] = {
+      {"equal at once", {}, {reply_of(own)}, RunOutcome::confirmed, {"program", "read"}},
+      {"differs once, then agrees with what was sent",
+       {},
+       {reply_of(one_bit), reply_of(own), reply_of(own)},
+       RunOutcome::confirmed,
+       {"program", "read", "read", "read"}},
+      {"another set-up confirmed by a second read-out is uploaded again",
+       {},
+       {reply_of(one_bit), reply_of(one_bit), reply_of(own)},
+       RunOutcome::confirmed,
+       {"program", "read", "read", "program", "read"}},
+      {"the device keeps another set-up",
+       {},
+       {reply_of(one_bit), reply_of(one_bit), reply_of(one_bit), reply_of(one_bit),
+        reply_of(one_bit), reply_of(one_bit)},
+       RunOutcome::different,
+       {"program", "read", "read", "program", "read", "read", "program", "read", "read"}},
+      {"read-backs that disagree to the end",
+       {},
+       {reply_of(one_bit), reply_of(other), reply_of(fourth), reply_of(set_up_with("11"))},
+       RunOutcome::replies_disagree,
+       {"program", "read", "read", "read", "read"}},
+      {"a checksum that differs is repeated",
+       {wrong_sum},
+       {reply_of(own)},
+       RunOutcome::confirmed,
+       {"program", "program", "read"}},
+      {"a checksum that never agrees",
+       {wrong_sum, wrong_sum, wrong_sum},
+       {},
+       RunOutcome::checksum_mismatch,
+       {"program", "program", "program"}},
+      {"a read-back without an answer",
+       {},
+       {silence, silence, silence},
+       RunOutcome::no_reply,
+       {"program", "read", "read", "read"}},
+  };
+  for (const ProgramCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_zaft = ScriptedZaft{};
+    scripted_zaft.uploads.assign(c.uploads.begin(), c.uploads.end());
+    scripted_zaft.readouts.assign(c.readouts.begin(), c.readouts.end());
+    DeviceRun d = fresh_device();
+    MemoryForm form = own;
+    program_checked(answering_run(2, &scripted_opener), memory_form(form), d);
+    EXPECT_EQ(run_outcome_name(d.outcome), std::string(run_outcome_name(c.outcome)));
+    EXPECT_EQ(scripted_zaft.asked, c.asked);
+    const UploadFrame sent = frame_of(own);
+    for (const Bytes &f : scripted_zaft.frames) {
+      EXPECT_EQ(f, Bytes(sent.bytes.begin(), sent.bytes.begin() + sent.size));
+    }
+    if (c.outcome == RunOutcome::different) {
+      ASSERT_EQ(d.differences.size(), 1u);
+      EXPECT_EQ(d.differences[0].field, control::pattern_ch2);
+      EXPECT_EQ(d.differences[0].found, "0101");
+    }
+  }
+}
+
+// Without the read-back an upload counts on the device's checksum alone.
+TEST(EngineProgram, NoReadBackWhenNotAsked) {
+  scripted_zaft = ScriptedZaft{};
+  RunSettings s = answering_run(2, &scripted_opener);
+  s.read_back = false;
+  DeviceRun d = fresh_device();
+  MemoryForm form = own;
+  program_checked(s, memory_form(form), d);
+  EXPECT_EQ(d.outcome, RunOutcome::confirmed);
+  EXPECT_EQ(scripted_zaft.asked, std::vector<std::string>{"program"});
+}
+
+} // namespace
