@@ -18,6 +18,7 @@
 #include "device/transfer.h"
 #include "device/zaft1_line.h"
 #include "line/serial_port.h"
+#include "ui/window_exchanges.h"
 
 namespace {
 
@@ -152,6 +153,33 @@ int main() {
   goals.expect(last.status == TransferStatus::accepted, "the read-out was not accepted");
   goals.expect(readout_wall / last_byte <= 1.05, "the read-out misses its goal");
 
+  // The window's presses: the upload and its read-back, and two read-outs that agree. Their
+  // floor is the single exchange's and one read-out's line time more (1 byte out, 558 back).
+  // Goal: at most 1.05 times that.
+  const double readout_line = 559 * byte_ms;
+  double press_upload = 0, press_read = 0;
+  DeviceRun press{};
+  for (int i = 0; i < rounds; ++i) {
+    press_upload +=
+        measure([&] { press = program_from_form(form, port, buffers); }).wall_ms / rounds;
+  }
+  goals.expect(press.outcome == RunOutcome::confirmed, "the window's upload was not confirmed");
+  const double upload_floor = 553 * byte_ms + pause_ms + readout_line;
+  std::printf("window, Programmieren (255 bits): %7.1f ms wall (%s); floor %.1f ms (upload + one "
+              "read-out), %.3f times it (goal: at most 1.05)\n",
+              press_upload, run_outcome_name(press.outcome), upload_floor,
+              press_upload / upload_floor);
+  goals.expect(press_upload / upload_floor <= 1.05, "the window's upload misses its goal");
+  for (int i = 0; i < rounds; ++i) {
+    press_read += measure([&] { press = read_into_form(form, port, buffers); }).wall_ms / rounds;
+  }
+  goals.expect(press.outcome == RunOutcome::accepted, "the window's read-out was not accepted");
+  const double read_floor = last_byte + readout_line;
+  std::printf("window, Auslesen (255 bits):      %7.1f ms wall (%s); floor %.1f ms (two "
+              "read-outs), %.3f times it (goal: at most 1.05)\n",
+              press_read, run_outcome_name(press.outcome), read_floor, press_read / read_floor);
+  goals.expect(press_read / read_floor <= 1.05, "the window's read-out misses its goal");
+
   // The initial set-up: 23-bit patterns, a reply of 1 + 42 + 23 + 23 + 4 = 93 bytes.
   init_memory_form(memory);
   program_device(form, port, buffers);
@@ -164,6 +192,19 @@ int main() {
   std::printf("  floor:                         %7.1f ms (1 byte + 500 ms pause; the 93-byte reply "
               "arrives within it)\n",
               byte_ms + pause_ms);
+
+  // The window's read-out of it: the first reply within the pause, the second as it comes.
+  double small_press = 0;
+  for (int i = 0; i < rounds; ++i) {
+    small_press += measure([&] { press = read_into_form(form, port, buffers); }).wall_ms / rounds;
+  }
+  const double small_floor = byte_ms + pause_ms + 94 * byte_ms;
+  std::printf("window, Auslesen (23 bits):       %7.1f ms wall (%s); floor %.1f ms, %.3f times "
+              "it (goal: at most 1.05)\n",
+              small_press, run_outcome_name(press.outcome), small_floor,
+              small_press / small_floor);
+  goals.expect(press.outcome == RunOutcome::accepted, "the window's small read-out failed");
+  goals.expect(small_press / small_floor <= 1.05, "the window's small read-out misses its goal");
 
   // The completion mark 3.5 s after the frame: a wait of 3 s after the pause. Goal: under 5 % of
   // one core.
