@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/console.h"
+#include "cli/file_texts.h"
 #include "cli/line_texts.h"
 #include "core/fields.h"
 #include "core/record.h"
@@ -68,9 +69,9 @@ bool prepare_upload(const Options &o, RunReport &r, FileSetUp &u, const char *no
   r.file = path;
   // Read once: what is checked, shown and sent is this content, whatever becomes of the file.
   const PatternSnapshot file = read_pattern_snapshot(path);
-  const std::string problem = pattern_file_problem(file.state);
-  if (!problem.empty()) {
-    set_run(r, exit_code::file, "file_error", shown(path) + ": " + problem);
+  if (file.state != PatternFileState::pattern_file) {
+    set_run(r, exit_code::file, "file_error",
+            shown(path) + ": " + pattern_file_state_text(file.state));
     return false;
   }
   r.findings = check_pattern_file(file);
@@ -408,7 +409,7 @@ void command_read(const RunContext &run, const Options &o, RunReport &r) {
       // A folder, a device or a pipe in the way is named as such; otherwise the folder refuses.
       const PatternFileState state = inspect_pattern_file(path);
       const std::string reason = state == PatternFileState::not_a_regular_file
-                                     ? pattern_file_problem(state)
+                                     ? pattern_file_state_text(state)
                                      : "Datei l\xE4sst sich hier nicht anlegen";
       set_run(r, exit_code::file, "file_error",
               shown(path) + ": " + reason + "; das Ger\xE4t wurde nicht gefragt.");
