@@ -88,6 +88,7 @@ void findings_json(JsonWriter &w, const RunReport &r) {
     json_text_member(w, "problem", finding_problem_text(f));
     json_text_member(w, "window_sends", finding_window_sends_text(f));
     json_text_member(w, "message", finding_text(f));
+    json_text_member(w, "code", finding_problem_name(f.problem));
     json_end_object(w);
   }
   json_end_array(w);
