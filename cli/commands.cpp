@@ -17,6 +17,7 @@
 #include "files/settings.h"
 #include "line/device_server.h"
 #include "line/port_name.h"
+#include "line/serial_ports.h"
 
 namespace {
 
@@ -488,18 +489,14 @@ void command_show(const Options &o, RunReport &r) {
 
 void command_ports(RunReport &r) {
   r.has_ports = true;
-  r.ports = list_serial_ports();
+  for (const SerialPortEntry &entry : list_serial_ports()) {
+    r.ports.push_back(serial_port_text(entry));
+  }
   const size_t n = r.ports.size();
   set_run(r, exit_code::done, "listed",
           (n == 1 ? std::string("1 serielle Schnittstelle")
                   : std::to_string(n) + " serielle Schnittstellen") +
               " gefunden.");
-}
-
-// The port named by a line of the port list: what stands before " (" or " -> ".
-std::string port_in_listing(const std::string &line) {
-  const size_t cut = std::min(line.find(" ("), line.find(" -> "));
-  return cut == std::string::npos ? line : line.substr(0, cut);
 }
 
 std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
@@ -533,9 +530,14 @@ std::string found_message(const DeviceReport &d, const TransferOutcome &o) {
 void command_find(RunContext run, const Options &o, RunReport &r) {
   std::vector<std::string> ports;
   std::vector<std::vector<std::string>> identities;
-  for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
+  std::vector<std::string> candidates = o.ports;
+  if (o.ports.empty()) {
+    for (const SerialPortEntry &entry : list_serial_ports()) {
+      candidates.push_back(entry.name);
+    }
+  }
+  for (const std::string &port : candidates) {
     // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
-    const std::string port = o.ports.empty() ? port_in_listing(line) : line;
     const std::vector<std::string> identity = any_port_identities(port, o.net_timeout_ms);
     if (std::none_of(
             identities.begin(), identities.end(),
