@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/console.h"
+#include "cli/file_texts.h"
 #include "cli/line_texts.h"
 #include "core/fields.h"
 #include "core/record.h"
@@ -18,6 +19,7 @@
 #include "files/settings.h"
 #include "line/device_server.h"
 #include "line/port_name.h"
+#include "line/serial_ports.h"
 
 namespace {
 
@@ -76,9 +78,9 @@ bool prepare_upload(const Options &o, RunReport &r, SetUpFile &u, const char *no
   r.has_file = true;
   r.file = path;
   u = load_set_up_file(path);
-  const std::string problem = pattern_file_problem(u.state);
-  if (!problem.empty()) {
-    set_run(r, exit_code::file, "file_error", shown(path) + ": " + problem);
+  if (u.state != PatternFileState::pattern_file) {
+    set_run(r, exit_code::file, "file_error",
+            shown(path) + ": " + pattern_file_state_text(u.state));
     return false;
   }
   r.findings = u.findings;
@@ -282,7 +284,7 @@ bool file_can_be_made(RunReport &r, const std::string &path) {
   // A folder, a device or a pipe in the way is named as such; otherwise the folder refuses.
   const PatternFileState state = inspect_pattern_file(path);
   const std::string reason = state == PatternFileState::not_a_regular_file
-                                 ? pattern_file_problem(state)
+                                 ? pattern_file_state_text(state)
                                  : "Datei l\xE4sst sich hier nicht anlegen";
   set_run(r, exit_code::file, "file_error",
           shown(path) + ": " + reason + "; das Ger\xE4t wurde nicht gefragt.");
@@ -420,18 +422,14 @@ void command_show(const Options &o, RunReport &r) {
 
 void command_ports(RunReport &r) {
   r.has_ports = true;
-  r.ports = list_serial_ports();
+  for (const SerialPortEntry &entry : list_serial_ports()) {
+    r.ports.push_back(serial_port_text(entry));
+  }
   const size_t n = r.ports.size();
   set_run(r, exit_code::done, "listed",
           (n == 1 ? std::string("1 serielle Schnittstelle")
                   : std::to_string(n) + " serielle Schnittstellen") +
               " gefunden.");
-}
-
-// The port named by a line of the port list: what stands before " (" or " -> ".
-std::string port_in_listing(const std::string &line) {
-  const size_t cut = std::min(line.find(" ("), line.find(" -> "));
-  return cut == std::string::npos ? line : line.substr(0, cut);
 }
 
 std::string found_message(const DeviceRun &d, const std::string &) {
@@ -466,9 +464,14 @@ std::string found_message(const DeviceRun &d, const std::string &) {
 void command_find(RunContext run, const Options &o, RunReport &r) {
   std::vector<std::string> ports;
   std::vector<std::vector<std::string>> identities;
-  for (const std::string &line : o.ports.empty() ? list_serial_ports() : o.ports) {
+  std::vector<std::string> candidates = o.ports;
+  if (o.ports.empty()) {
+    for (const SerialPortEntry &entry : list_serial_ports()) {
+      candidates.push_back(entry.name);
+    }
+  }
+  for (const std::string &port : candidates) {
     // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
-    const std::string port = o.ports.empty() ? port_in_listing(line) : line;
     const std::vector<std::string> identity = any_port_identities(port, o.net_timeout_ms);
     if (std::none_of(
             identities.begin(), identities.end(),

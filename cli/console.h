@@ -1,11 +1,10 @@
-// What the command line needs of its system: text out in a form the terminal shows, raw bytes
-// out, and the list of serial ports present.
+// What the command line needs of its system: text out in a form the terminal shows, and raw bytes
+// out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Texts are Windows-1252. They reach a Windows console as its own characters and everything
 // else (a UTF-8 terminal, a pipe, a file) as UTF-8, so that umlauts show correctly wherever the
@@ -32,7 +31,3 @@ std::string port_failure_reason(int32_t code, const std::string &system_reason);
 // Why a connection to a device server failed: natively the system's words; on Windows the common
 // Winsock errors in German, for Winsock has no words of its own for them.
 std::string network_failure_reason(int32_t code, const std::string &system_reason);
-
-// The serial ports present, one description each: the port's name, and where the system tells
-// one, what it is.
-std::vector<std::string> list_serial_ports();

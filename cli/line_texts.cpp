@@ -241,3 +241,15 @@ std::string trace_note_text(TraceNote note, uint32_t value) {
   }
   return std::string();
 }
+
+std::string serial_port_text(const SerialPortEntry &entry) {
+  switch (entry.kind) {
+  case SerialPortDetailKind::none:
+    return entry.name;
+  case SerialPortDetailKind::link_target:
+    return entry.name + " -> " + entry.detail;
+  case SerialPortDetailKind::driver_device:
+    return entry.name + " (" + entry.detail + ")";
+  }
+  return entry.name;
+}

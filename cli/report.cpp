@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/file_texts.h"
 #include "cli/json_writer.h"
 #include "cli/line_texts.h"
 #include "core/fields.h"
@@ -87,9 +88,10 @@ void findings_json(JsonWriter &w, const RunReport &r) {
     json_text_member(w, "section", f.section);
     json_text_member(w, "key", f.key);
     json_text_member(w, "text", f.text);
-    json_text_member(w, "problem", f.problem);
-    json_text_member(w, "window_sends", f.window_sends);
+    json_text_member(w, "problem", finding_problem_text(f));
+    json_text_member(w, "window_sends", finding_window_sends_text(f));
     json_text_member(w, "message", finding_text(f));
+    json_text_member(w, "code", finding_problem_name(f.problem));
     json_end_object(w);
   }
   json_end_array(w);

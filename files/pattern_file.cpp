@@ -83,30 +83,6 @@ bool pattern_file_can_be_written(const std::string &path) {
   return true;
 }
 
-std::string pattern_file_problem(PatternFileState state) {
-  switch (state) {
-  case PatternFileState::missing:
-    return "Datei nicht gefunden";
-  case PatternFileState::unreadable:
-    return "Datei l\xE4sst sich nicht lesen";
-  case PatternFileState::not_a_regular_file:
-    return "keine gew\xF6hnliche Datei (ein Ordner, ein Ger\xE4t oder eine Pipe)";
-  case PatternFileState::too_large:
-    return "zu gro\xDF f\xFCr eine Bitmuster-Datei";
-  case PatternFileState::not_a_pattern_file:
-    break;
-  case PatternFileState::pattern_file:
-    return std::string();
-  }
-  std::string sections;
-  for (size_t i = 0; i < set_up_fields.size(); ++i) {
-    if (opens_section(i)) {
-      sections += std::string(i == 0 ? "" : ", ") + "[" + set_up_fields[i].section + "]";
-    }
-  }
-  return "keine Bitmuster-Datei (keiner der Abschnitte " + sections + ")";
-}
-
 void load_field_value(const ParameterForm &form, ControlId id, const std::string &value) {
   if (is_list_field(id)) {
     set_field_int(form, id, text_to_int(value));

@@ -23,8 +23,6 @@ enum class PatternFileState {
   not_a_pattern_file,
   pattern_file
 };
-// The state as the reason in a message, German in Windows-1252; "" for a pattern file.
-std::string pattern_file_problem(PatternFileState state);
 
 // The file's whole content for the form's set-up: the 17 lines, each ending in CR LF.
 std::string pattern_file_text(const ParameterForm &form);

@@ -1371,6 +1371,7 @@ TEST_F(BadInput, AValueThatWouldNotGoOutAsItStandsIsAFinding) {
   const std::string zeros(255, '0');
   struct Finding {
     std::string head, tail; // the line after "FILE: " begins and ends so
+    std::string code;       // the finding's code in JSON
   };
   const struct {
     std::string name, content;
@@ -1380,68 +1381,70 @@ TEST_F(BadInput, AValueThatWouldNotGoOutAsItStandsIsAFinding) {
       {"wraps.bmu",
        replaced(set_up_file, "Anzahl=7", "Anzahl=4294967296"),
        replaced(set_up_file, "Anzahl=7", "Anzahl=0"),
-       {{"[Durchlaeufe] Anzahl=4294967296: ", "(das Fenster sendet 0 = endlos)"}}},
+       {{"[Durchlaeufe] Anzahl=4294967296: ", "(das Fenster sendet 0 = endlos)",
+         "not_an_integer"}}},
       {"above.bmu",
        replaced(set_up_file, "Kanal1_1=200", "Kanal1_1=2147483648"),
        replaced(set_up_file, "Kanal1_1=200", "Kanal1_1=-2147483648"),
-       {{"[Dauer] Kanal1_1=2147483648: ", "(das Fenster sendet -2147483648)"}}},
+       {{"[Dauer] Kanal1_1=2147483648: ", "(das Fenster sendet -2147483648)", "not_an_integer"}}},
       {"no-key.bmu",
        replaced(set_up_file, "Dauer=1500\r\n", ""),
        replaced(set_up_file, "Dauer=1500", "Dauer=0"),
-       {{"[Startbedingung] Dauer: ", "(das Fenster sendet 0)"}}},
+       {{"[Startbedingung] Dauer: ", "(das Fenster sendet 0)", "missing"}}},
       {"start.bmu",
        replaced(set_up_file, "Kanal1=1\r\n", "Kanal1=2\r\n"),
        replaced(set_up_file, "Kanal1=1\r\n", "Kanal1=0\r\n"),
-       {{"[Startbedingung] Kanal1=2: ", "(das Fenster sendet 0)"}}},
+       {{"[Startbedingung] Kanal1=2: ", "(das Fenster sendet 0)", "not_0_or_1"}}},
       {"fraction.bmu",
        replaced(set_up_file, "Kanal1=20\r\n", "Kanal1=20.5\r\n"),
        set_up_file,
-       {{"[Verzoegerung] Kanal1=20.5: ", "(das Fenster sendet 20)"}}},
+       {{"[Verzoegerung] Kanal1=20.5: ", "(das Fenster sendet 20)", "not_an_integer"}}},
       {"hex.bmu",
        replaced(set_up_file, "Kanal1_0=100", "Kanal1_0=0x64"),
        replaced(set_up_file, "Kanal1_0=100", "Kanal1_0=0"),
-       {{"[Dauer] Kanal1_0=0x64: ", "(das Fenster sendet 0)"}}},
+       {{"[Dauer] Kanal1_0=0x64: ", "(das Fenster sendet 0)", "not_an_integer"}}},
       {"long-number.bmu",
        replaced(set_up_file, "Dauer=1500", "Dauer=" + std::string(300, '0') + "5"),
        replaced(set_up_file, "Dauer=1500", "Dauer=0"),
-       {{"[Startbedingung] Dauer=" + zeros + ": ", "(das Fenster sendet 0)"}}},
+       {{"[Startbedingung] Dauer=" + zeros + ": ", "(das Fenster sendet 0)", "cut"}}},
       // The upload leaves out the digits 2 to 9 and sends any other character as a 0.
       {"digits.bmu",
        replaced(set_up_file, "Kanal1=1100101", "Kanal1= 1120039101 "),
        set_up_file,
-       {{"[Bitmuster] Kanal1=1120039101: ", "(das Fenster sendet 1100101)"}}},
+       {{"[Bitmuster] Kanal1=1120039101: ", "(das Fenster sendet 1100101)", "other_than_0_and_1"}}},
       {"letter.bmu",
        replaced(set_up_file, "Kanal1=1100101", "Kanal1=11x0101"),
        set_up_file,
-       {{"[Bitmuster] Kanal1=11x0101: ", "(das Fenster sendet 1100101)"}}},
+       {{"[Bitmuster] Kanal1=11x0101: ", "(das Fenster sendet 1100101)", "other_than_0_and_1"}}},
       {"long.bmu",
        replaced(set_up_file, "Kanal2=0111", "Kanal2=" + ones + "1"),
        replaced(set_up_file, "Kanal2=0111", "Kanal2=" + ones),
-       {{"[Bitmuster] Kanal2=" + ones + ": ", "(das Fenster sendet " + ones + ")"}}},
+       {{"[Bitmuster] Kanal2=" + ones + ": ", "(das Fenster sendet " + ones + ")",
+         "pattern_too_long"}}},
       {"several.bmu",
        replaced(set_up_file, {{"Kanal2=0\r\n", "Kanal2=-1\r\n"},
                               {"Anzahl=7", "Anzahl=-2147483649"},
                               {"Kanal2=0111\r\n", ""}}),
        replaced(set_up_file, {{"Anzahl=7", "Anzahl=2147483647"}, {"Kanal2=0111", "Kanal2="}}),
-       {{"[Startbedingung] Kanal2=-1: ", "(das Fenster sendet 0)"},
-        {"[Durchlaeufe] Anzahl=-2147483649: ", "(das Fenster sendet 2147483647)"},
-        {"[Bitmuster] Kanal2: ", "(das Fenster sendet ein leeres Bitmuster)"}}},
+       {{"[Startbedingung] Kanal2=-1: ", "(das Fenster sendet 0)", "not_0_or_1"},
+        {"[Durchlaeufe] Anzahl=-2147483649: ", "(das Fenster sendet 2147483647)", "not_an_integer"},
+        {"[Bitmuster] Kanal2: ", "(das Fenster sendet ein leeres Bitmuster)", "missing"}}},
 #ifdef _WIN32
       // Wine reads such a file as UTF-8, whole; Windows would miss the first section.
       {"bom.bmu",
        "\xEF\xBB\xBF" + set_up_file,
        set_up_file,
-       {{"beginnt mit einer UTF-8-Kennung (EF BB BF)", ""}}},
+       {{"beginnt mit einer UTF-8-Kennung (EF BB BF)", "", "utf8_bom"}}},
 #else
       // Read as Windows reads it: the first section is missed.
       {"bom.bmu",
        "\xEF\xBB\xBF" + set_up_file,
        replaced(set_up_file, "Kanal1=1\r\nKanal2=0\r\nDauer=1500",
                 "Kanal1=0\r\nKanal2=0\r\nDauer=0"),
-       {{"beginnt mit einer UTF-8-Kennung (EF BB BF)", ""},
-        {"[Startbedingung] Kanal1: ", "(das Fenster sendet 0)"},
-        {"[Startbedingung] Kanal2: ", "(das Fenster sendet 0)"},
-        {"[Startbedingung] Dauer: ", "(das Fenster sendet 0)"}}},
+       {{"beginnt mit einer UTF-8-Kennung (EF BB BF)", "", "utf8_bom"},
+        {"[Startbedingung] Kanal1: ", "(das Fenster sendet 0)", "missing"},
+        {"[Startbedingung] Kanal2: ", "(das Fenster sendet 0)", "missing"},
+        {"[Startbedingung] Dauer: ", "(das Fenster sendet 0)", "missing"}}},
 #endif
   };
   for (const auto &c : cases) {
@@ -1493,6 +1496,7 @@ TEST_F(BadInput, AValueThatWouldNotGoOutAsItStandsIsAFinding) {
     for (size_t i = 0; i < c.findings.size(); ++i) {
       EXPECT_EQ(j["findings"].items[i]["message"].text.rfind(c.findings[i].head, 0), 0u)
           << c.name << " " << i;
+      EXPECT_EQ(j["findings"].items[i]["code"].text, c.findings[i].code) << c.name << " " << i;
     }
     const Json expected = json_run({"show", "sent-" + c.name}, 0).json;
     EXPECT_EQ(j["upload"]["frame"].text, expected["upload"]["frame"].text) << c.name;

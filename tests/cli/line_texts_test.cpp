@@ -133,4 +133,21 @@ TEST(LineTexts, TraceNotesInWords) {
       "berlauf Rahmenfehler");
 }
 
+// Each port of the system's list as ports prints it, what the system says of it behind the name.
+TEST(LineTexts, APortOfTheListWithWhatTheSystemSaysOfIt) {
+  using K = SerialPortDetailKind;
+  const struct {
+    SerialPortEntry entry;
+    const char *text;
+  } cases[] = {
+      {{"/dev/ttyS0", K::none, ""}, "/dev/ttyS0"},
+      {{"/dev/serial/by-id/usb-FTDI_A-if00-port0", K::link_target, "../../ttyUSB0"},
+       "/dev/serial/by-id/usb-FTDI_A-if00-port0 -> ../../ttyUSB0"},
+      {{"COM3", K::driver_device, "\\Device\\Serial2"}, "COM3 (\\Device\\Serial2)"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(serial_port_text(c.entry), c.text);
+  }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "files/pattern_check.h"
 #include "files/pattern_file.h"
+#include "tests/files/finding_printer.h"
 #include "tests/files/temp_folder.h"
 
 #ifndef _WIN32
@@ -51,10 +52,24 @@ const std::string ones_300(300, '1');
 const std::string quoted_255 = "\"" + std::string(255, '1') + "\"";
 const std::string number_300 = std::string(299, '0') + "7";
 
+using P = FindingProblem;
+using S = WindowSends;
+
+// A finding about one value, and one about a value that the read cuts.
+PatternFinding value(P problem, const char *section, const char *key, const std::string &text,
+                     S sends, const std::string &sent) {
+  return {problem, section, key, text, 0, 0, 0, sends, sent};
+}
+PatternFinding cut(P problem, const char *section, const char *key, const std::string &text,
+                   int32_t stored, int32_t read, int32_t maximum, const std::string &sent) {
+  return {problem, section, key, text, stored, read, maximum, S::value, sent};
+}
+PatternFinding whole_file(P problem) { return {problem, "", "", "", 0, 0, 0, S::no_value, ""}; }
+
 struct Case {
   const char *name;
   std::string content;
-  std::vector<std::string> findings; // finding_text of each
+  std::vector<PatternFinding> findings;
 };
 
 const Case cases[] = {
@@ -82,26 +97,19 @@ const Case cases[] = {
                    {control::zero_duration_ch2, "$80000000"},
                    {control::one_duration_ch2, "1 2"},
                    {control::run_count, "4294967296"}})),
-     {"[Startbedingung] Dauer=- 5: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet 0)",
-      "[Verzoegerung] Kanal1=12ab: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet 12)",
-      "[Verzoegerung] Kanal2=0x1F: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet 0)",
-      "[Dauer] Kanal1_0=: keine ganze Zahl von -2147483648 bis 2147483647 (das Fenster sendet 0)",
-      "[Dauer] Kanal1_1=2147483648: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet -2147483648)",
-      "[Dauer] Kanal2_0=$80000000: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet -2147483648)",
-      "[Dauer] Kanal2_1=1 2: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet 1)",
-      "[Durchlaeufe] Anzahl=4294967296: keine ganze Zahl von -2147483648 bis 2147483647 "
-      "(das Fenster sendet 0 = endlos)"}},
+     {value(P::not_an_integer, "Startbedingung", "Dauer", "- 5", S::value, "0"),
+      value(P::not_an_integer, "Verzoegerung", "Kanal1", "12ab", S::value, "12"),
+      value(P::not_an_integer, "Verzoegerung", "Kanal2", "0x1F", S::value, "0"),
+      value(P::not_an_integer, "Dauer", "Kanal1_0", "", S::value, "0"),
+      value(P::not_an_integer, "Dauer", "Kanal1_1", "2147483648", S::value, "-2147483648"),
+      value(P::not_an_integer, "Dauer", "Kanal2_0", "$80000000", S::value, "-2147483648"),
+      value(P::not_an_integer, "Dauer", "Kanal2_1", "1 2", S::value, "1"),
+      value(P::not_an_integer, "Durchlaeufe", "Anzahl", "4294967296", S::endless, "0")}},
     {"start conditions other than exactly 0 or 1",
      file_of(with({{control::start_condition_ch1, "257"}, {control::start_condition_ch2, "1x"}})),
      // The list selects no item for 257, which sends 0, not 257's low byte.
-     {"[Startbedingung] Kanal1=257: weder 0 noch 1 (das Fenster sendet 0)",
-      "[Startbedingung] Kanal2=1x: weder 0 noch 1 (das Fenster sendet 1)"}},
+     {value(P::not_0_or_1, "Startbedingung", "Kanal1", "257", S::value, "0"),
+      value(P::not_0_or_1, "Startbedingung", "Kanal2", "1x", S::value, "1")}},
     {"exact start conditions in other spellings, a quoted blank for an empty pattern",
      file_of(with({{control::start_condition_ch1, "$1"},
                    {control::start_condition_ch2, "-0"},
@@ -109,61 +117,51 @@ const Case cases[] = {
      {}},
     {"patterns with letters, inner blanks and digits 2 to 9",
      file_of(with({{control::pattern_ch1, "1 0a1"}, {control::pattern_ch2, "\"\t1201\""}})),
-     {"[Bitmuster] Kanal1=1 0a1: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet "
-      "10001)",
-      "[Bitmuster] Kanal2=\t1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet "
-      "0101)"}},
+     {value(P::other_than_0_and_1, "Bitmuster", "Kanal1", "1 0a1", S::value, "10001"),
+      value(P::other_than_0_and_1, "Bitmuster", "Kanal2", "\t1201", S::value, "0101")}},
     // The window drops them without a word; no other character stands beside them here.
     {"patterns with digits 2 to 9 alone",
      file_of(with({{control::pattern_ch1, "1201"}, {control::pattern_ch2, "90"}})),
-     {"[Bitmuster] Kanal1=1201: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet 101)",
-      "[Bitmuster] Kanal2=90: enth\xE4lt andere Zeichen als 0 und 1 (das Fenster sendet 0)"}},
+     {value(P::other_than_0_and_1, "Bitmuster", "Kanal1", "1201", S::value, "101"),
+      value(P::other_than_0_and_1, "Bitmuster", "Kanal2", "90", S::value, "0")}},
     {"patterns the read cuts: longer than the device holds, quoted and filling the read",
      file_of(with(
          {{control::pattern_ch1, ones_300.c_str()}, {control::pattern_ch2, quoted_255.c_str()}})),
-     {"[Bitmuster] Kanal1=" + std::string(255, '1') +
-          ": hat 300 Zeichen, das Ger\xE4t fasst h\xF6"
-          "chstens 255 Bits; das Fenster liest nur die ersten 255 (das Fenster sendet " +
-          std::string(255, '1') + ")",
-      "[Bitmuster] Kanal2=" + std::string(254, '1') +
-          ": hat 255 Zeichen; das Fenster liest nur die ersten 254 (das Fenster sendet " +
-          std::string(254, '1') + ")"}},
+     {cut(P::pattern_too_long, "Bitmuster", "Kanal1", std::string(255, '1'), 300, 255, 255,
+          std::string(255, '1')),
+      cut(P::cut, "Bitmuster", "Kanal2", std::string(254, '1'), 255, 254, 0,
+          std::string(254, '1'))}},
     {"a number the read cuts",
      file_of(with({{control::delay_ch1, number_300.c_str()}})),
-     {"[Verzoegerung] Kanal1=" + std::string(255, '0') +
-      ": hat 300 Zeichen; das Fenster liest nur die ersten 255 (das Fenster sendet 0)"}},
+     {cut(P::cut, "Verzoegerung", "Kanal1", std::string(255, '0'), 300, 255, 0, "0")}},
     {"missing keys",
      file_of(with({{control::start_condition_ch1, no_key},
                    {control::one_duration_ch2, no_key},
                    {control::pattern_ch2, no_key}})),
-     {"[Startbedingung] Kanal1: fehlt (das Fenster sendet 0)",
-      "[Dauer] Kanal2_1: fehlt (das Fenster sendet 0)",
-      "[Bitmuster] Kanal2: fehlt (das Fenster sendet ein leeres Bitmuster)"}},
+     {value(P::missing, "Startbedingung", "Kanal1", "", S::value, "0"),
+      value(P::missing, "Dauer", "Kanal2_1", "", S::value, "0"),
+      value(P::missing, "Bitmuster", "Kanal2", "", S::empty_pattern, "")}},
     {"a key line without =",
      text_replace(file_of(initial), "Anzahl=0", "Anzahl"),
-     {"[Durchlaeufe] Anzahl: fehlt (das Fenster sendet 0 = endlos)"}},
+     {value(P::missing, "Durchlaeufe", "Anzahl", "", S::endless, "0")}},
     {"a UTF-8 byte-order mark hides the first section from Windows",
      "\xEF\xBB\xBF" + file_of(initial),
-     {"beginnt mit einer UTF-8-Kennung (EF BB BF): Windows erkennt dahinter den ersten "
-      "Abschnitt nicht, Wine liest die ganze Datei als UTF-8",
+     {whole_file(P::utf8_bom),
 #ifndef _WIN32
       // As on Windows; Wine reads the mark and sees the section.
-      "[Startbedingung] Kanal1: fehlt (das Fenster sendet 0)",
-      "[Startbedingung] Kanal2: fehlt (das Fenster sendet 0)",
-      "[Startbedingung] Dauer: fehlt (das Fenster sendet 0)"
+      value(P::missing, "Startbedingung", "Kanal1", "", S::value, "0"),
+      value(P::missing, "Startbedingung", "Kanal2", "", S::value, "0"),
+      value(P::missing, "Startbedingung", "Dauer", "", S::value, "0")
 #endif
      }},
-    {"no pattern file",
-     "[Fenster]\r\nX=1\r\n",
-     {"keine Bitmuster-Datei (keiner der Abschnitte [Startbedingung], [Verzoegerung], [Dauer], "
-      "[Durchlaeufe], [Bitmuster])"}},
+    {"no pattern file", "[Fenster]\r\nX=1\r\n", {whole_file(P::not_a_pattern_file)}},
     {"as large as a pattern file may be",
      file_of(initial) + ";" +
          std::string(max_pattern_file_size - file_of(initial).size() - 3, 'x') + "\r\n",
      {}},
     {"larger",
      file_of(initial) + std::string(max_pattern_file_size, ';'),
-     {"zu gro\xDF f\xFCr eine Bitmuster-Datei"}},
+     {whole_file(P::file_too_large)}},
 };
 
 // The findings of the file as one read of it found it.
@@ -171,20 +169,12 @@ std::vector<PatternFinding> check_file(const std::string &path) {
   return check_pattern_file(read_pattern_snapshot(path));
 }
 
-std::vector<std::string> texts_of(const std::vector<PatternFinding> &findings) {
-  std::vector<std::string> texts;
-  for (const PatternFinding &f : findings) {
-    texts.push_back(finding_text(f));
-  }
-  return texts;
-}
-
 TEST(PatternCheck, FindsEveryValueThatWouldNotGoOutAsTheFileSays) {
   TempFolder folder;
   for (const Case &c : cases) {
     const std::string path = folder.file("set-up.bmu");
     ASSERT_TRUE(write_bytes(path, c.content));
-    EXPECT_EQ(texts_of(check_file(path)), c.findings) << c.name;
+    EXPECT_EQ(check_file(path), c.findings) << c.name;
   }
 }
 
@@ -197,23 +187,24 @@ TEST(PatternCheck, AFindingNamesItsValueAndWhatTheWindowSends) {
   EXPECT_EQ(found[0].section, "Durchlaeufe");
   EXPECT_EQ(found[0].key, "Anzahl");
   EXPECT_EQ(found[0].text, "12x");
-  EXPECT_EQ(found[0].window_sends, "12");
+  EXPECT_EQ(found[0].problem, P::not_an_integer);
+  EXPECT_EQ(found[0].sends, S::value);
+  EXPECT_EQ(found[0].sent, "12");
   EXPECT_EQ(found[1].key, "Kanal1");
   EXPECT_EQ(found[1].text, "");
-  EXPECT_EQ(found[1].problem, "fehlt");
+  EXPECT_EQ(found[1].problem, P::missing);
 }
 
 TEST(PatternCheck, AFileThatIsNotReadGivesOneFinding) {
   TempFolder folder;
-  const std::string not_regular =
-      "keine gew\xF6hnliche Datei (ein Ordner, ein Ger\xE4t oder eine Pipe)";
+  const P not_regular = P::not_a_regular_file;
   std::filesystem::create_directory(folder.path / "folder.bmu");
   struct Refused {
     std::string path;
-    std::string finding;
+    P problem;
   };
   std::vector<Refused> refused = {
-      {folder.file("missing.bmu"), "Datei nicht gefunden"},
+      {folder.file("missing.bmu"), P::file_missing},
       {folder.file("folder.bmu"), not_regular},
 #ifdef _WIN32
       {"NUL", not_regular},
@@ -227,7 +218,7 @@ TEST(PatternCheck, AFileThatIsNotReadGivesOneFinding) {
   ASSERT_EQ(mkfifo(folder.file("fifo.bmu").c_str(), 0600), 0);
 #endif
   for (const Refused &r : refused) {
-    EXPECT_EQ(texts_of(check_file(r.path)), std::vector<std::string>{r.finding}) << r.path;
+    EXPECT_EQ(check_file(r.path), std::vector<PatternFinding>{whole_file(r.problem)}) << r.path;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "files/pattern_check.h"
 #include "files/pattern_file.h"
 #include "files/pattern_snapshot.h"
+#include "tests/files/finding_printer.h"
 #include "tests/files/temp_folder.h"
 
 namespace {
@@ -37,14 +38,6 @@ std::vector<std::string> loaded_from(const PatternSnapshot &snapshot) {
   return fields_of(memory);
 }
 
-std::vector<std::string> texts_of(const std::vector<PatternFinding> &findings) {
-  std::vector<std::string> texts;
-  for (const PatternFinding &f : findings) {
-    texts.push_back(finding_text(f));
-  }
-  return texts;
-}
-
 const std::string long_pattern(300, '1');
 // Read, then replaced by another set-up.
 const std::string first =
@@ -57,7 +50,7 @@ TEST(PatternSnapshot, WhatTheFileBecomesAfterTheReadChangesNothingOfIt) {
   const std::string path = folder.file("set-up.bmu");
   ASSERT_TRUE(write_bytes(path, first));
   const PatternSnapshot snapshot = read_pattern_snapshot(path);
-  const std::vector<std::string> findings = texts_of(check_pattern_file(snapshot));
+  const std::vector<PatternFinding> findings = check_pattern_file(snapshot);
   const std::vector<std::string> loaded = loaded_from(snapshot);
   ASSERT_EQ(loaded, loaded_from_path(path));
   ASSERT_EQ(findings.size(), 12u) << "nine keys missing, the run count, the long pattern, the 2";
@@ -70,7 +63,7 @@ TEST(PatternSnapshot, WhatTheFileBecomesAfterTheReadChangesNothingOfIt) {
     }
     EXPECT_EQ(snapshot.bytes, first);
     EXPECT_EQ(snapshot.state, PatternFileState::pattern_file);
-    EXPECT_EQ(texts_of(check_pattern_file(snapshot)), findings);
+    EXPECT_EQ(check_pattern_file(snapshot), findings);
     EXPECT_EQ(loaded_from(snapshot), loaded);
     EXPECT_EQ(stored_pattern_lengths(snapshot), (std::array<int32_t, 2>{300, 4}));
   }
