@@ -346,33 +346,41 @@ void write_read_file(DeviceReport &d, const ReadTarget &target, RunReport &r) {
   }
 }
 
-void command_read(RunContext run, const Options &o, RunReport &r) {
-  ReadTarget target{!o.output_given || o.output == "-", false, false, {}};
+// Where the read writes, from -o and the number of ports; false, with the report saying why, when
+// a run with several ports has nowhere to write.
+bool read_target(const Options &o, RunReport &r, ReadTarget &target) {
   const bool several = o.ports.size() > 1;
-  if (several && target.to_stdout && !o.json) {
+  const bool named = o.output_given && o.output != "-";
+  if (several && !named && !o.json) {
     set_run(r, exit_code::usage, "usage_error",
             "read mit mehreren --port braucht -o ORDNER oder --json");
     r.usage = usage_hint(Command::read);
-    return;
+    return false;
   }
-  target.to_stdout = target.to_stdout && !several;
+  target.to_stdout = !named && !several;
+  target.to_folder = named && several;
   // A device or a pipe (-o /dev/null) is written as named, not given ".bmu".
-  target.to_stream = !target.to_stdout && !several && o.output_given && names_stream(o.output);
-  target.to_folder = several && o.output_given;
-  if (o.output_given && !target.to_stdout) {
-    target.path = target.to_stream || target.to_folder
-                      ? (target.to_folder ? full_path(o.output) : o.output)
-                      : full_path(ensure_pattern_extension(o.output));
+  target.to_stream = named && !several && names_stream(o.output);
+  if (named) {
+    target.path = target.to_stream   ? o.output
+                  : target.to_folder ? full_path(o.output)
+                                     : full_path(ensure_pattern_extension(o.output));
     r.has_file = true;
     r.file = target.path;
   }
+  return true;
+}
+
+void command_read(RunContext run, const Options &o, RunReport &r) {
+  ReadTarget target{};
   std::vector<std::string> ports;
-  if (!ports_of(o, r, ports)) {
+  if (!read_target(o, r, target)) {
     return;
   }
-  if (target.to_folder ? !folder_files_can_be_made(o, r, target, ports)
-                       : !target.to_stdout && !target.to_stream && o.output_given &&
-                             !file_can_be_made(r, target.path)) {
+  // A file that cannot be made is known before anything is sent.
+  const bool one_file = !target.path.empty() && !target.to_stream && !target.to_folder;
+  if ((one_file && !file_can_be_made(r, target.path)) || !ports_of(o, r, ports) ||
+      (target.to_folder && !folder_files_can_be_made(o, r, target, ports))) {
     return;
   }
   std::vector<DeviceRun> devices = devices_on(run, ports);
