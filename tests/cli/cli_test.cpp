@@ -2425,6 +2425,28 @@ TEST_F(Noise, WhatARunReportsOnANoisyLineIsTrue) {
   const std::string own = json_run({"show", "own.bmu"}, 0).json["upload"]["frame"].text;
   const std::string one_bit = json_run({"show", "one-bit.bmu"}, 0).json["upload"]["frame"].text;
   ASSERT_NE(own, one_bit);
+  // Programs own.bmu until the simulator holds it. A run on a noisy line may leave the device
+  // inside a frame whose corrupted length field asks for more bytes than came; it looks at its
+  // list only between frames, so it takes the clean-up's frames, still under the run's noise, as
+  // the rest of that one while each comes within its 1 s frame stall of the last byte, and the
+  // clean-up's own repetitions come about that often. After a pause longer than the stall it
+  // has dropped any frame and listens as the list says.
+  const auto put_back = [&] {
+    constexpr int32_t tries = 5;
+    constexpr std::chrono::milliseconds longer_than_a_frame_stall{1500};
+    ProcessResult r{};
+    for (int32_t i = 0; i < tries; ++i) {
+      if (i > 0) {
+        std::this_thread::sleep_for(longer_than_a_frame_stall);
+      }
+      r = cli({"program", "own.bmu", "--port", sim.port});
+      if (r.exit_code == 0 && held_set_up(sim) == own) {
+        break;
+      }
+    }
+    ASSERT_EQ(r.exit_code, 0) << "the device is not put back: " << shown(r);
+    ASSERT_EQ(held_set_up(sim), own) << "the device is not put back: " << shown(r);
+  };
   struct Run {
     std::vector<std::string> args;
     int successes = 0;
@@ -2476,7 +2498,7 @@ TEST_F(Noise, WhatARunReportsOnANoisyLineIsTrue) {
         }
         // Whatever a run did, the device is put back for the next one.
         if (held != own) {
-          ASSERT_EQ(cli({"program", "own.bmu", "--port", sim.port}).exit_code, 0);
+          ASSERT_NO_FATAL_FAILURE(put_back());
         }
       }
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/frames.h"
@@ -190,6 +191,14 @@ TEST(ReadoutReply, MalformedRepliesByMarksAndBounds) {
       {"begin mark inside the record",
        Bytes{start_mark} + record_bytes(begin_in_record) + Bytes{empty_pattern_mark} + sum,
        TransferStatus::checksum_mismatch},
+      {"pattern 2 longer than its buffer",
+       Bytes{start_mark} + record_bytes(record_with_lengths(0, 257)) + Bytes{0} + Bytes(257, 1) +
+           sum,
+       TransferStatus::out_of_range},
+      {"pattern 2 as long as its buffer",
+       Bytes{start_mark} + record_bytes(record_with_lengths(0, 256)) + Bytes{0} + Bytes(256, 1) +
+           sum,
+       TransferStatus::checksum_mismatch},
   };
   for (const Case &c : cases) {
     const ReadoutOutcome out =
@@ -280,6 +289,37 @@ TEST(ReadoutReply, WellFormedReplyIsTakenApartWhateverTheRecordHolds) {
     ASSERT_EQ(out.status, TransferStatus::accepted) << length;
     EXPECT_EQ(out.pattern2.offset, 1 + 42 + length) << length;
     EXPECT_EQ(out.checksum_text, std::to_string(out.checksum)) << length;
+  }
+}
+
+// A pattern may fill its buffer and not a byte more. Two full patterns are taken apart by the
+// reply's structure: the end mark in the record, where a search of the marks would stop, does not
+// count. A length one beyond makes a reply that is never whole and out of range.
+TEST(ReadoutReply, APatternFillsItsBufferAndNoMore) {
+  DeviceRecord full = record_with_lengths(pattern_buffer_size, pattern_buffer_size);
+  full[record_offset::delay_ch1] = checksum_end_mark;
+  const Bytes pattern(pattern_buffer_size, 1);
+  const Bytes reply = well_formed_reply(full, pattern, pattern);
+  EXPECT_TRUE(readout_reply_complete(reply.data(), static_cast<int32_t>(reply.size())));
+  const ReadoutOutcome out = parse_readout_reply(reply.data(), static_cast<int32_t>(reply.size()));
+  ASSERT_EQ(out.status, TransferStatus::accepted);
+  EXPECT_EQ(out.record, full);
+  EXPECT_EQ(out.pattern1.offset, 1 + 42);
+  EXPECT_EQ(out.pattern1.length, pattern_buffer_size);
+  EXPECT_EQ(out.pattern2.offset, 1 + 42 + pattern_buffer_size);
+  EXPECT_EQ(out.pattern2.length, pattern_buffer_size);
+
+  const int32_t beyond = pattern_buffer_size + 1;
+  for (const auto &[length1, length2] :
+       {std::pair{beyond, 0}, std::pair{0, beyond}, std::pair{pattern_buffer_size, beyond}}) {
+    const Bytes over = well_formed_reply(record_with_lengths(length1, length2),
+                                         Bytes(static_cast<size_t>(length1), 1),
+                                         Bytes(static_cast<size_t>(length2), 1));
+    EXPECT_FALSE(readout_reply_complete(over.data(), static_cast<int32_t>(over.size())))
+        << length1 << " " << length2;
+    EXPECT_EQ(parse_readout_reply(over.data(), static_cast<int32_t>(over.size())).status,
+              TransferStatus::out_of_range)
+        << length1 << " " << length2;
   }
 }
 

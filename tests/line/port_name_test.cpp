@@ -6,6 +6,48 @@
 
 namespace {
 
+TEST(ComName, WhatCountsAsACOMName) {
+  struct Case {
+    const char *name;
+    bool com;
+  };
+  const Case cases[] = {
+      {"COM1", true},   {"com9", true},   {"Com256", true}, {"COM9999", true},
+      {"COM0", false},  {"COM01", false}, {"COM", false},   {"COMx", false},
+      {"COM1a", false}, {"COM-1", false}, {"LPT1", false},  {"", false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(is_com_name(c.name), c.com) << c.name;
+  }
+}
+
+#ifndef _WIN32
+// COMn is /dev/ttyS(n-1) up to four digits; past them, and for a name that is no COM name, it is a
+// file in the current folder, so that a message shows where it was looked for.
+TEST(ComName, NativelyCOMnIsTheSerialPortBeforeIt) {
+  struct Case {
+    const char *port;
+    const char *path;
+  };
+  const Case cases[] = {
+      {"COM1", "/dev/ttyS0"},
+      {"com2", "/dev/ttyS1"},
+      {"COM256", "/dev/ttyS255"},
+      {"COM1000", "/dev/ttyS999"},
+      {"COM9999", "/dev/ttyS9998"},
+      {"COM10000", "./COM10000"},
+      {"COM0", "./COM0"},
+      {"COM01", "./COM01"},
+      {"ttyUSB0", "./ttyUSB0"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(port_device_path(c.port), c.path) << c.port;
+  }
+}
+#endif
+
 TEST(NetAddress, WhatCountsAsANetworkName) {
   struct Case {
     const char *name;

@@ -280,11 +280,15 @@ TEST(Rfc2217, DataBeforeThePurgesConfirmationIsDropped) {
 }
 
 // The server is asked to report the line's errors; each report with an error bit counts on the
-// line (the exchanges drop a reply that came meanwhile), and the trace notes each kind once.
+// line (the exchanges drop a reply that came meanwhile), and the trace notes each kind once. A
+// report of data ready or of the transmit registers empty alone counts nothing.
 TEST(Rfc2217, ALineErrorTheServerReportsIsCountedAndNotedOnce) {
   Server server;
-  put_com(server.on_data, com_port::notify_linestate + com_port::server_offset, {0x08 | 0x02});
-  put_com(server.on_data, com_port::notify_linestate + com_port::server_offset, {0x08});
+  const auto notify = static_cast<uint8_t>(com_port::notify_linestate + com_port::server_offset);
+  put_com(server.on_data, notify, {0x60});
+  put_com(server.on_data, notify, {0x08 | 0x02});
+  put_com(server.on_data, notify, {0x01});
+  put_com(server.on_data, notify, {0x60 | 0x08});
   Line line = open_on(server);
   ASSERT_TRUE(line_is_open(line));
   LineTrace trace{};

@@ -178,21 +178,41 @@ TEST(TcpLine, AServerThatTurnsTheConnectionAwayIsAskedAgainThenNamedByWhatItSaid
 }
 
 // A Telnet server named as socket:// would turn each 0xFF of a frame into a command: it is named
-// as such before anything is sent.
+// as such before anything is sent, whether it opens with an option or with a subnegotiation. A
+// device's own 0xFF bytes before the exchange (a late reply's) are no negotiation.
 TEST(TcpLine, ATelnetServerOnARawPortIsRefused) {
-  Listener listener;
-  int server = -1;
-  std::thread accepting([&] {
-    server = accept(listener.fd, nullptr, nullptr);
-    send_text(server, "\xFF\xFB\x01\xFF\xFD\x03"); // IAC WILL ECHO, IAC DO SUPPRESS-GO-AHEAD
-  });
-  const Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
-  accepting.join();
-  EXPECT_FALSE(line_is_open(line));
-  EXPECT_EQ(line.failure.kind, LineFailureKind::telnet_on_raw_port);
-  char nothing[4];
-  EXPECT_EQ(recv(server, nothing, sizeof nothing, MSG_DONTWAIT), 0) << "closed, nothing sent";
-  close(server);
+  struct Case {
+    const char *what;
+    std::string greeting;
+    bool telnet;
+  };
+  const Case cases[] = {
+      {"IAC WILL ECHO, IAC DO SUPPRESS-GO-AHEAD", "\xFF\xFB\x01\xFF\xFD\x03", true},
+      {"IAC DONT BINARY", std::string("\xFF\xFE\x00", 3), true},
+      {"IAC SB COM-PORT-OPTION SIGNATURE IAC SE",
+       "\xFF\xFA\x2C\x64"
+       "zaft\xFF\xF0",
+       true},
+      {"0xFF 0xFF and 0xFF 0xCE of a late reply", "\xFF\xFF\xFF\xCE", false},
+  };
+  for (const Case &c : cases) {
+    Listener listener;
+    int server = -1;
+    std::thread accepting([&] {
+      server = accept(listener.fd, nullptr, nullptr);
+      send_text(server, c.greeting);
+    });
+    const Line line = open_any_line(listener.name(), line_9600_8n1, 1000);
+    accepting.join();
+    EXPECT_EQ(line_is_open(line), !c.telnet) << c.what;
+    if (c.telnet) {
+      EXPECT_EQ(line.failure.kind, LineFailureKind::telnet_on_raw_port) << c.what;
+      char nothing[4];
+      EXPECT_EQ(recv(server, nothing, sizeof nothing, MSG_DONTWAIT), 0)
+          << c.what << ": closed, nothing sent";
+    }
+    close(server);
+  }
 }
 
 TEST(TcpLine, NobodyListeningIsARefusalNamingTheAddress) {

@@ -412,11 +412,22 @@ TEST(ComPort, LineAndModemStateNotifications) {
   EXPECT_FALSE(telnet_line_error(c.session));
   EXPECT_EQ(c.session.last_linestate, 0x60);
   EXPECT_EQ(c.session.last_modemstate, 0x30);
+  // Data ready and the transmit registers' empty bits are news, not errors: a server that sets
+  // them in every report must not void every reply.
+  for (uint8_t state : {0x01, 0x20, 0x40, 0x61}) {
+    Client n;
+    n.feed(com_answer(com_port::notify_linestate, {state}) +
+           com_answer(com_port::notify_linestate, {state}));
+    EXPECT_FALSE(telnet_line_error(n.session)) << int{state};
+    EXPECT_EQ(n.session.linestate_error_count, 0) << int{state};
+    EXPECT_EQ(n.session.linestate_count, 2) << int{state};
+  }
   for (uint8_t bit : {0x02, 0x04, 0x08, 0x10}) {
     Client e;
     e.feed(com_answer(com_port::notify_linestate, {static_cast<uint8_t>(0x61 | bit)}) +
            com_answer(com_port::notify_linestate, {0x60}));
     EXPECT_TRUE(telnet_line_error(e.session)) << int{bit}; // kept after a clean one follows
+    EXPECT_EQ(e.session.linestate_error_count, 1) << int{bit} << ": the clean one adds none";
     EXPECT_EQ(e.session.linestate_count, 2);
     EXPECT_EQ(e.session.last_linestate, 0x60);
   }
