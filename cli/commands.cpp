@@ -1,16 +1,11 @@
 #include "cli/commands.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 #include "cli/console.h"
 #include "cli/file_texts.h"
 #include "cli/line_texts.h"
-#include "core/fields.h"
-#include "core/record.h"
 #include "core/text.h"
-#include "device/frames.h"
 #include "engine/device_run.h"
 #include "engine/set_up_file.h"
 #include "files/pattern_file.h"
