@@ -309,6 +309,9 @@ TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::st
   if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }
+  if (options.agreement_follows) {
+    line.settle.quiet = {};
+  }
   const int32_t got = request_readout(line, buffers, options.wait, outcome.status);
   done_with(line, outcome);
   if (got <= 0) {

@@ -48,6 +48,10 @@ struct ExchangeOptions {
   ReplyWait wait;
   LineTrace *trace;         // records every byte of the exchange when given
   const LineOpener *opener; // how the port is opened; null: as a local serial port
+  // A read-out that counts only when a second one agrees with it need not wait out what a device
+  // server still passes on from before its purge: such old bytes can cost one more read-out, but
+  // never become the answer.
+  bool agreement_follows = false;
 };
 inline constexpr ExchangeOptions window_exchange{ReplyWait::fixed_pause, nullptr, nullptr};
 

@@ -72,7 +72,8 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
       log->start = s.trace_start;
     }
     const ReplyWait wait = d.attempts.empty() ? s.first_wait : ReplyWait::until_answered;
-    const ExchangeOptions options{wait, log.get(), s.opener};
+    // read's and verify's read-outs count only when two agree (find's single one has no second).
+    const ExchangeOptions options{wait, log.get(), s.opener, exchange == Exchange::read};
     MemoryForm read{};
     init_memory_form(read);
     outcome = upload_form != nullptr

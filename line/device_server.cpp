@@ -40,6 +40,8 @@ milliseconds setup_quiet(const Line &line) {
   return std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(30);
 }
 
+constexpr milliseconds purge_quiet{30};
+
 // A raw connection: what the server sends as it accepts is dropped; the failure of a connection
 // that breaks meanwhile keeps what the server said.
 Line set_up_raw(Line line, int32_t timeout_ms) {
@@ -104,9 +106,11 @@ Line connect_and_set_up(const NetAddress &address, const LineSettings &settings,
                   ? open_rfc2217_line(std::move(stream), settings, timeout_ms)
                   : set_up_raw(std::move(stream), timeout_ms);
   if (line_is_open(line) && address.scheme == NetScheme::rfc2217) {
-    // The purge is confirmed; what the server still passes on came before it. The first
-    // exchange keeps the quiet, while its frame travels where the frame is long enough.
-    line.settle.quiet = setup_quiet(line);
+    // The purge is confirmed; what the server still passes on came before it, and comes as soon
+    // after the confirmation as the confirmation came after it was sent: ser2net's 20 ms and
+    // room for a server that is slow to be scheduled, not a round trip more. The first exchange
+    // keeps the quiet, while its frame travels where the frame is long enough.
+    line.settle.quiet = purge_quiet;
     line.settle.quiet_since = LineClock::now();
     line.settle.timeout_ms = timeout_ms;
   }

@@ -395,32 +395,26 @@ int main() {
   }
   print_net_set_ups(set_up_times);
   const std::vector<double> &set_ups = set_up_times.idle;
-  const std::vector<double> &settled = set_up_times.settled;
   if (!set_ups.empty() && median(set_ups) > 5) {
     std::printf("  MISSED: the connection set-up within 5 ms\n");
     failed = true;
   }
-  // A read-out request is too short to keep the quiet owed after the purge while it travels
-  // (an upload frame is not): a read waits for it, on top of its goal. Dropping that wait would
-  // let what the server passes on from before its purge answer the read.
-  const double quiet_ms = set_ups.empty() ? 0.0 : std::max(0.0, median(settled) - median(set_ups));
+  // A read waits for no quiet after the purge: what the server passes on from before it may cost
+  // one more read-out, but never becomes the answer, which needs two that agree.
   struct Comparison {
     const char *what;
     std::vector<std::string> direct, networked;
     double goal;
-    bool waits_for_the_quiet;
   };
   const Comparison comparisons[] = {
       {"program, two 254-bit patterns, read back",
        {ZAFT_CLI_PROGRAM, "program", file, "--port", sims[0].port},
        {ZAFT_CLI_PROGRAM, "program", file, "--port", server.port},
-       1.02,
-       false},
+       1.02},
       {"read of the initial set-up",
        {ZAFT_CLI_PROGRAM, "read", "--port", sims[3].port},
        {ZAFT_CLI_PROGRAM, "read", "--port", fresh_server.port},
-       1.10,
-       true},
+       1.10},
   };
   for (const Comparison &c : comparisons) {
     const auto [direct, direct_code] = timed(c.direct);
@@ -429,15 +423,9 @@ int main() {
     std::printf("    pseudo-terminal directly: %7.1f ms wall (exit %d)\n", direct, direct_code);
     std::printf("    rfc2217://:               %7.1f ms wall (exit %d)\n", networked,
                 networked_code);
-    const double quiet = c.waits_for_the_quiet ? quiet_ms : 0.0;
-    std::printf("    ratio:                    %7.3f (goal: at most %.2f", networked / direct,
+    std::printf("    ratio:                    %7.3f (goal: at most %.2f)\n", networked / direct,
                 c.goal);
-    if (c.waits_for_the_quiet) {
-      std::printf("; without the %.1f ms quiet after purge %.3f", quiet,
-                  (networked - quiet) / direct);
-    }
-    std::printf(")\n");
-    if (direct_code != 0 || networked_code != 0 || (networked - quiet) / direct > c.goal) {
+    if (direct_code != 0 || networked_code != 0 || networked / direct > c.goal) {
       std::printf("    MISSED: %s through the device server\n", c.what);
       failed = true;
     }

@@ -1948,19 +1948,33 @@ TEST_F(Network, ProgramReadVerifyAndFindOverBothKinds) {
 }
 
 // A late reply of an earlier exchange is purged on the server (PURGE-DATA) or dropped as the
-// connection opens; it never answers the next exchange.
+// connection opens; it never answers the next exchange. find's one read-out waits out what the
+// server still passes on from before its purge; read's need not, for its answer needs a second
+// read-out that agrees: the old bytes may spoil its first, never answer it.
 TEST_F(Network, ALateReplyOfAnEarlierRunNeverCounts) {
   put("set-up.bmu", set_up_file);
   for (const std::string &port : {server.rfc2217, server.raw}) {
-    set_faults(sim, "late-once=900");
-    const ProcessResult first =
-        cli({"program", "set-up.bmu", "--port", port, "--retries", "0", "--no-verify"});
-    EXPECT_EQ(first.exit_code, 2) << port << "\n" << shown(first);
-    // The late reply lands on the line while nobody listens.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const JsonRun second = json_run({"read", "--port", port, "--retries", "0"}, 2);
-    EXPECT_EQ(second.json["status"].text, "no_reply") << port << "\n" << shown(second.result);
-    set_faults(sim, "none");
+    for (const char *command : {"find", "read"}) {
+      set_faults(sim, "late-once=900");
+      const ProcessResult first =
+          cli({"program", "set-up.bmu", "--port", port, "--retries", "0", "--no-verify"});
+      EXPECT_EQ(first.exit_code, 2) << port << "\n" << shown(first);
+      // The late reply lands on the line while nobody listens.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      std::vector<std::string> args = {command, "--port", port};
+      if (std::string(command) == "read") {
+        args.insert(args.end(), {"--retries", "0"});
+      }
+      const JsonRun second = json_run(args, 2);
+      const std::string context = port + " " + command + "\n" + shown(second.result);
+      ASSERT_EQ(second.json["devices"].items.size(), 1u) << context;
+      const Json &device = second.json["devices"].items[0];
+      EXPECT_EQ(device["fields"].kind, Json::Kind::null) << context;
+      if (std::string(command) == "find") {
+        EXPECT_EQ(device["status"].text, "no_reply") << context;
+      }
+      set_faults(sim, "none");
+    }
   }
 }
 
