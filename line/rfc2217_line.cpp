@@ -345,9 +345,12 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
     return refuse_failed(line);
   }
   // The connect may have ended at a tunnel or relay near by; the answers to the negotiation come
-  // from the server itself, a round trip of the whole path. (The settings' confirmations are no
-  // measure: a server may hold them back for its own reasons.)
-  line.latency = std::max(line.latency, LineClock::now() - asked);
+  // from the server itself, a round trip of the whole path, and so do the confirmations of the
+  // settings. Each is a round trip at the least, and either may be more: a server that is slow
+  // to begin answering a new client (pyserial's example takes it only once the last one's reader
+  // has ended), or one that holds confirmations back. The smaller of the two is the path's, so
+  // that a slow beginning costs its time once and not in every wait that follows.
+  const LineClock::duration negotiation_round_trip = LineClock::now() - asked;
   if (telnet_binary_refused(s.telnet)) {
     return refuse(line, LineFailureKind::binary_refused);
   }
@@ -363,10 +366,13 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   // The settings go out together and are confirmed in one wait.
   out.count = 0;
   telnet_com_port_setup(s.telnet, settings, out);
+  const LineClock::time_point settings_asked = LineClock::now();
   if (!send_all(line, out.bytes.data(), out.count) ||
       !wait_for_setup(line, timeout_ms, confirmations_over, true)) {
     return refuse_failed(line);
   }
+  line.latency =
+      std::max(line.latency, std::min(negotiation_round_trip, LineClock::now() - settings_asked));
   const ComCheck check = telnet_check_confirmations(s.telnet);
   if (check.different > 0) {
     return refuse(line, setting_failure(s.telnet, ComConfirmation::different,

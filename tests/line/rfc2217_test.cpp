@@ -31,12 +31,14 @@ struct Server {
   bool answers_inbound_flow = true; // pyserial's PortManager leaves SET-CONTROL 14 unanswered
   int32_t outbound_flow_reported = com_port::control_no_flow_outbound;
   int32_t baud_reported = 9600;
-  Bytes before_purge_answer; // data sent just before the purge is confirmed
-  Bytes after_purge_answer;  // and just after
-  Bytes on_data;             // raw bytes sent when data comes (commands, say)
-  bool echo = false;         // data comes back as it came
-  Bytes data;                // the data bytes received, undoubled
-  Bytes raw;                 // everything received
+  Bytes before_purge_answer;          // data sent just before the purge is confirmed
+  Bytes after_purge_answer;           // and just after
+  Bytes on_data;                      // raw bytes sent when data comes (commands, say)
+  bool echo = false;                  // data comes back as it came
+  milliseconds first_answer_after{1}; // a server slow to take a new client answers late once
+  bool answered = false;
+  Bytes data; // the data bytes received, undoubled
+  Bytes raw;  // everything received
 };
 
 void put_com(Bytes &out, uint8_t command, const Bytes &value) {
@@ -130,13 +132,15 @@ void server_receives(void *context, const uint8_t *bytes, int32_t count,
     }
     s.data.clear();
   }
-  memory_send(control, milliseconds(1), out.data(), static_cast<int32_t>(out.size()));
+  memory_send(control, s.answered ? milliseconds(1) : s.first_answer_after, out.data(),
+              static_cast<int32_t>(out.size()));
+  s.answered = s.answered || !out.empty();
 }
 
 Line open_on(Server &server, const Bytes &greeting = {},
-             LineFailureKind ends = LineFailureKind::none) {
+             LineFailureKind ends = LineFailureKind::none, int32_t set_up_ms = timeout_ms) {
   const MemoryPeer peer{server_receives, &server, false, {}, {}, ends, milliseconds(5)};
-  return open_rfc2217_line(open_memory_line(peer, greeting), line_9600_8n1, timeout_ms);
+  return open_rfc2217_line(open_memory_line(peer, greeting), line_9600_8n1, set_up_ms);
 }
 
 std::string read_all(Line &line) {
@@ -308,3 +312,13 @@ TEST(Rfc2217, ALineErrorTheServerReportsIsCountedAndNotedOnce) {
 }
 
 } // namespace
+
+// A server slow to begin answering a new client costs that time once: the path's round trip is
+// the smaller of the negotiation's and the confirmations', which came at once here.
+TEST(Rfc2217, ASlowFirstAnswerIsNotThePathsRoundTrip) {
+  Server server;
+  server.first_answer_after = milliseconds(1500);
+  Line line = open_on(server, {}, LineFailureKind::none, 5000);
+  ASSERT_TRUE(line_is_open(line)) << static_cast<int>(line.failure.kind);
+  EXPECT_LT(line.latency, milliseconds(750));
+}
