@@ -200,6 +200,7 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
     return TransferStatus::line_failed;
   }
   const int32_t errors_before = line.errors_reported;
+  line.answer_due_from = began + line_time(zaft1_line, frame.size);
   // The checksum text counts only from the first batch.
   const int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, frame.size),
                                            wait, upload_reply_settled, outcome.checksum);
@@ -209,6 +210,7 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
   if (got == 0) {
     return TransferStatus::no_reply;
   }
+  line.round_trip_unknown = false;
   // A reply during which the line reported an error does not count, whatever it said.
   const auto judged = [&](TransferStatus status) {
     return line.errors_reported != errors_before ? TransferStatus::line_error : status;
@@ -236,9 +238,11 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
     return 0;
   }
   const int32_t errors_before = line.errors_reported;
+  line.answer_due_from = began + line_time(zaft1_line, 1);
   int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, 1), wait,
                                      readout_reply_settled, 0);
   if (got > 0) {
+    line.round_trip_unknown = false;
     got = read_rest_of_reply(line, buffers, got, give_up);
   }
   status = got == line_broken ? TransferStatus::line_failed : TransferStatus::no_reply;
@@ -293,6 +297,12 @@ void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int3
     const int32_t waiting = line_wait(line, std::min(left, quiet_ms));
     if (waiting <= 0) {
       break; // quiet for the whole time, or the line has failed
+    }
+    // The reply that came too late, on a path whose round trip is still to be learnt, says how
+    // late the device's answers come: the repetition waits that much longer.
+    if (line.round_trip_unknown && line.answer_due_from != Clock::time_point{}) {
+      line.latency = std::max(line.latency, Clock::now() - line.answer_due_from);
+      line.round_trip_unknown = false;
     }
     if (line_read(line, dropped, std::min(waiting, receive_buffer_size)) <= 0) {
       break;

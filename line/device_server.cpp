@@ -145,6 +145,9 @@ Line open_device_server_line(const NetAddress &address, const LineSettings &sett
   // What came after the set-up but before the exchange's first byte cannot be its answer: a
   // device server may pass on what it read from the device before the purge (ser2net does).
   line.drop_before_first_write = true;
+  // A raw connection has nothing that answers before the device does: its connect may have ended
+  // at a tunnel near by, and unless the user stated the round trip it is still to be learnt.
+  line.round_trip_unknown = address.scheme == NetScheme::raw && round_trip_ms == 0;
   return line;
 }
 

@@ -9,6 +9,7 @@ Line::Line(Line &&other) noexcept
     : ops(std::exchange(other.ops, nullptr)), state(std::exchange(other.state, nullptr)),
       latency(other.latency), hold_back(other.hold_back),
       drop_before_first_write(other.drop_before_first_write), written(other.written),
+      round_trip_unknown(other.round_trip_unknown), answer_due_from(other.answer_due_from),
       settle(other.settle), errors_reported(other.errors_reported), trace(other.trace),
       failure(std::move(other.failure)) {}
 
@@ -20,6 +21,8 @@ Line &Line::operator=(Line &&other) noexcept {
     latency = other.latency;
     hold_back = other.hold_back;
     drop_before_first_write = other.drop_before_first_write;
+    round_trip_unknown = other.round_trip_unknown;
+    answer_due_from = other.answer_due_from;
     written = other.written;
     settle = other.settle;
     errors_reported = other.errors_reported;

@@ -120,6 +120,13 @@ struct Line {
   // server may pass on what it read from the device before it purged its buffers.
   bool drop_before_first_write = false;
   bool written = false;
+  // The latency is only the connect's, which may have ended at a tunnel or relay near by (a raw
+  // connection to a device server, no round trip stated): a whole reply that comes after its
+  // window teaches the path's round trip, counted from answer_due_from, when the far end can
+  // have had the last frame written. Cleared once a reply came within its window, or was learnt
+  // from.
+  bool round_trip_unknown = false;
+  LineClock::time_point answer_due_from{};
   LineSettle settle{};
   // The line errors (parity, framing, overrun, break) that the port or its device server has
   // reported since the line opened: a reply that came meanwhile does not count.

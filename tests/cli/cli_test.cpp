@@ -2125,7 +2125,7 @@ TEST_F(SlowPath, Rfc2217TakesTheRoundTripFromTheNegotiation) {
   EXPECT_EQ(received_since(sim, before), set_up_frame + "CD") << "once, read back once";
 }
 
-TEST_F(SlowPath, ARawPortTakesTheRoundTripTheUserStates) {
+TEST_F(SlowPath, ARawPortLearnsTheRoundTripOrTakesTheOneTheUserStates) {
   put("set-up.bmu", set_up_file);
   const std::string port = "socket://" + relay();
   const JsonRun unstated =
@@ -2133,6 +2133,14 @@ TEST_F(SlowPath, ARawPortTakesTheRoundTripTheUserStates) {
   EXPECT_EQ(unstated.json["status"].text, "no_reply")
       << "the reply came after the deadline of a near server: " << shown(unstated.result);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the late reply passes
+  // A reply that came after the window teaches the path's round trip: the repetition waits for
+  // it, and the read-back on the same connection too.
+  const JsonRun learnt = json_run({"program", "set-up.bmu", "--port", port}, 0);
+  ASSERT_EQ(learnt.json["devices"].items.size(), 1u) << shown(learnt.result);
+  EXPECT_EQ(
+      attempts_of(learnt.json["devices"].items[0]),
+      (std::vector<std::string>{"program no_reply", "program confirmed", "read-back accepted"}))
+      << shown(learnt.result);
   const size_t before = mark(sim);
   const JsonRun stated = json_run(
       {"program", "set-up.bmu", "--port", port, "--retries", "0", "--net-latency", "600"}, 0);
