@@ -171,7 +171,8 @@ constexpr OptionEntry options[] = {
      exchanges | bit(Command::find)},
     {Name::net_latency, "--net-latency", nullptr, "MS",
      "die Umlaufzeit bis zum Ger\xE4teserver, wo das Programm sie nicht messen kann: bei\n"
-     "socket:// durch einen Tunnel oder ein Relais, denn dort antwortet nichts vor dem Ger\xE4t.\n"
+     "socket:// durch einen Tunnel oder ein Relais, denn dort antwortet nichts vor dem Ger\xE4t;\n"
+     "ohne sie lernt es sie an einer Antwort, die zu sp\xE4t kam, und wiederholt den Austausch.\n"
      "Bei rfc2217:// misst es sie an der Verhandlung mit dem Server; die gr\xF6\xDF"
      "ere Zeit gilt",
      exchanges | bit(Command::find)},
