@@ -49,7 +49,8 @@ bool send_part(Line &line, const uint8_t *bytes, int32_t count) {
 // takes bytes faster than the line carries them (a pseudo-terminal, an adapter's buffer, a
 // connection to a device server, which adds its round trip) would otherwise begin it early.
 Clock::time_point end_of_pause(const Line &line, Clock::time_point began, int32_t count) {
-  return std::max(Clock::now(), began + line_time(zaft1_line, count) + line.latency) + reply_pause;
+  return std::max(Clock::now(), began + line_time(zaft1_line, count) + line.latency + line.jitter) +
+         reply_pause;
 }
 
 std::string batch_text(const WorkBuffers &buffers, int32_t count) {
@@ -108,7 +109,8 @@ bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
 // full, the line has been quiet for quiet_ms, or until has come. Gives the number of bytes
 // received in all, or line_broken.
 int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point until,
-                int32_t quiet_ms, ReplySettled settled, int32_t checksum) {
+                int32_t quiet_ms, ReplySettled settled, int32_t checksum,
+                Clock::time_point *last_arrival = nullptr) {
   while (got < receive_buffer_size && !settled(buffers, got, checksum)) {
     const int32_t left = ms_until(until);
     const int32_t waiting = left == 0 ? 0 : line_wait(line, std::min(left, quiet_ms));
@@ -120,6 +122,9 @@ int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point
       break; // quiet, past the time, or a read that brought nothing although bytes were waiting
     }
     got += more;
+    if (last_arrival != nullptr) {
+      *last_arrival = Clock::now();
+    }
   }
   return got;
 }
@@ -128,21 +133,36 @@ int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point
 // or, waiting on answers, as it comes until it settles the reply. Gives the number of bytes or
 // line_broken.
 int32_t receive_within_pause(Line &line, WorkBuffers &buffers, Clock::time_point pause_end,
-                             ReplyWait wait, ReplySettled settled, int32_t checksum) {
+                             ReplyWait wait, ReplySettled settled, int32_t checksum,
+                             Clock::time_point *last_arrival = nullptr) {
   if (wait == ReplyWait::fixed_pause) {
-    return line_pause(line, ms_until(pause_end)) ? read_waiting(line, buffers, 0) : line_broken;
+    const int32_t got =
+        line_pause(line, ms_until(pause_end)) ? read_waiting(line, buffers, 0) : line_broken;
+    if (last_arrival != nullptr) {
+      *last_arrival = Clock::now();
+    }
+    return got;
   }
-  return read_on(line, buffers, 0, pause_end, INT32_MAX, settled, checksum);
+  return read_on(line, buffers, 0, pause_end, INT32_MAX, settled, checksum, last_arrival);
 }
 
 // A read-out reply that has begun is read on while it keeps coming. The quiet that ends it is a
 // few byte times, and as long again as the line may hold bytes back.
 int32_t read_rest_of_reply(Line &line, WorkBuffers &buffers, int32_t got,
-                           Clock::time_point give_up) {
+                           Clock::time_point arrived_by, Clock::time_point give_up) {
   const int32_t quiet_ms =
       reply_gap_ms +
-      static_cast<int32_t>(std::chrono::duration_cast<milliseconds>(line.hold_back).count());
-  return read_on(line, buffers, got, give_up, quiet_ms, readout_reply_settled, 0);
+      static_cast<int32_t>(
+          std::chrono::duration_cast<milliseconds>(line.hold_back + line.jitter).count());
+  Clock::time_point last_arrival = arrived_by;
+  const int32_t total =
+      read_on(line, buffers, got, give_up, quiet_ms, readout_reply_settled, 0, &last_arrival);
+  // A reply that went quiet before it was whole may have been held back longer than allowed; if
+  // its rest comes later, that says how long.
+  line.cut_at = total > 0 && !readout_reply_complete(buffers.receive.data(), total)
+                    ? last_arrival
+                    : Clock::time_point{};
+  return total;
 }
 
 Line open_port(const std::string &port, const LineOpener *opener) {
@@ -239,11 +259,12 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
   }
   const int32_t errors_before = line.errors_reported;
   line.answer_due_from = began + line_time(zaft1_line, 1);
+  Clock::time_point arrived_by{};
   int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, 1), wait,
-                                     readout_reply_settled, 0);
+                                     readout_reply_settled, 0, &arrived_by);
   if (got > 0) {
     line.round_trip_unknown = false;
-    got = read_rest_of_reply(line, buffers, got, give_up);
+    got = read_rest_of_reply(line, buffers, got, arrived_by, give_up);
   }
   status = got == line_broken ? TransferStatus::line_failed : TransferStatus::no_reply;
   if (got > 0 && line.errors_reported != errors_before) {
@@ -304,10 +325,17 @@ void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int3
       line.latency = std::max(line.latency, Clock::now() - line.answer_due_from);
       line.round_trip_unknown = false;
     }
+    // The rest of a reply that was cut short says how long the path held it back.
+    if (line.cut_at != Clock::time_point{}) {
+      line.jitter = std::max(line.jitter, Clock::now() - line.cut_at);
+      line.cut_at = {};
+    }
     if (line_read(line, dropped, std::min(waiting, receive_buffer_size)) <= 0) {
       break;
     }
   }
+  // What was cut short before the settle, and did not come meanwhile, is no measure later on.
+  line.cut_at = {};
   if (line.failure.kind != LineFailureKind::none) {
     line_close(line);
   }

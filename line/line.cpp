@@ -10,7 +10,8 @@ Line::Line(Line &&other) noexcept
       latency(other.latency), hold_back(other.hold_back),
       drop_before_first_write(other.drop_before_first_write), written(other.written),
       round_trip_unknown(other.round_trip_unknown), answer_due_from(other.answer_due_from),
-      settle(other.settle), errors_reported(other.errors_reported), trace(other.trace),
+      jitter(other.jitter), cut_at(other.cut_at), settle(other.settle),
+      errors_reported(other.errors_reported), trace(other.trace),
       failure(std::move(other.failure)) {}
 
 Line &Line::operator=(Line &&other) noexcept {
@@ -23,6 +24,8 @@ Line &Line::operator=(Line &&other) noexcept {
     drop_before_first_write = other.drop_before_first_write;
     round_trip_unknown = other.round_trip_unknown;
     answer_due_from = other.answer_due_from;
+    jitter = other.jitter;
+    cut_at = other.cut_at;
     written = other.written;
     settle = other.settle;
     errors_reported = other.errors_reported;

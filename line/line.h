@@ -127,6 +127,12 @@ struct Line {
   // from.
   bool round_trip_unknown = false;
   LineClock::time_point answer_due_from{};
+  // How much later than its least round trip an answer, or a part of one, has been seen to come
+  // on this path: the waits for a reply and for its rest allow for it.
+  LineClock::duration jitter{};
+  // When the last byte came of a reply whose rest the line then held back for longer than was
+  // allowed ({} when none was cut short): what comes later says how long it held back.
+  LineClock::time_point cut_at{};
   LineSettle settle{};
   // The line errors (parity, framing, overrun, break) that the port or its device server has
   // reported since the line opened: a reply that came meanwhile does not count.

@@ -371,8 +371,14 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
       !wait_for_setup(line, timeout_ms, confirmations_over, true)) {
     return refuse_failed(line);
   }
-  line.latency =
-      std::max(line.latency, std::min(negotiation_round_trip, LineClock::now() - settings_asked));
+  const LineClock::duration settings_round_trip = LineClock::now() - settings_asked;
+  line.latency = std::max(line.latency, std::min(negotiation_round_trip, settings_round_trip));
+  // How far the two differ is the path's jitter, as far as two answers show it; a difference
+  // larger than the round trip itself is a slow beginning, not the path.
+  const LineClock::duration spread = negotiation_round_trip > settings_round_trip
+                                         ? negotiation_round_trip - settings_round_trip
+                                         : settings_round_trip - negotiation_round_trip;
+  line.jitter = std::max(line.jitter, std::min(spread, line.latency));
   const ComCheck check = telnet_check_confirmations(s.telnet);
   if (check.different > 0) {
     return refuse(line, setting_failure(s.telnet, ComConfirmation::different,

@@ -2113,7 +2113,7 @@ TEST_F(OneShot, ProgramAndItsReadBackShareTheOneConnection) {
 
 // Through a relay that holds each direction back by 250 ms, as a tunnel to a far server: the
 // connect ends at the relay at once. Over RFC 2217 the negotiation shows the path's round trip;
-// over a raw port nothing does, and the user states it.
+// over a raw port nothing does, and a late reply teaches it unless the user states it.
 using SlowPath = DeviceServerTest;
 
 TEST_F(SlowPath, Rfc2217TakesTheRoundTripFromTheNegotiation) {
@@ -2147,6 +2147,35 @@ TEST_F(SlowPath, ARawPortLearnsTheRoundTripOrTakesTheOneTheUserStates) {
   EXPECT_EQ(stated.json["status"].text, "confirmed") << shown(stated.result);
   EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
 }
+
+// Through a relay whose delay varies, 300 ms each way give or take 150: a long reply comes in
+// stretches with pauses between them that a steady path would not have. The runs allow for the
+// variation they see (the set-up's two round trips, a reply's rest that came after its quiet),
+// and what they report is true: the device is read as it was programmed.
+class Jitter : public DeviceServerTest {
+protected:
+  void program_then_read(const std::string &port) {
+    std::string bits1(254, '1'), bits2;
+    for (int i = 0; i < 127; ++i) {
+      bits2 += "10";
+    }
+    put("long.bmu", replaced(set_up_file, {{"Kanal1=1100101", "Kanal1=" + bits1},
+                                           {"Kanal2=0111", "Kanal2=" + bits2}}));
+    const std::string frame = frame_of("long.bmu");
+    const JsonRun p = json_run({"program", "long.bmu", "--port", port, "--retries", "4"}, 0);
+    EXPECT_EQ(held_set_up(sim), frame) << shown(p.result);
+    for (int run = 0; run < 3; ++run) {
+      std::remove(path("back.bmu").c_str());
+      const JsonRun r =
+          json_run({"read", "--port", port, "-o", "back.bmu", "--retries", "4"}, 0);
+      EXPECT_EQ(frame_of("back.bmu"), frame) << shown(r.result);
+    }
+  }
+};
+
+TEST_F(Jitter, Rfc2217ReadsALongReplyWhole) { program_then_read("rfc2217://" + relay()); }
+
+TEST_F(Jitter, ARawPortReadsALongReplyWhole) { program_then_read("socket://" + relay()); }
 
 // pyserial's own RFC 2217 server side (tests/net/pyserial_server.py), as users run it: it offers
 // ECHO, never answers SET-CONTROL 14, serves one client at a time and starts each at 19200 baud.

@@ -29,7 +29,11 @@ void answer(std::deque<ScriptedReply> &script, const ScriptedReply &fallback,
   if (!script.empty()) {
     script.pop_front();
   }
-  memory_send(control, reply.delay, reply.bytes.data(), static_cast<int32_t>(reply.bytes.size()));
+  const size_t first =
+      reply.split > 0 ? std::min(reply.split, reply.bytes.size()) : reply.bytes.size();
+  memory_send(control, reply.delay, reply.bytes.data(), static_cast<int32_t>(first));
+  memory_send(control, reply.delay + reply.pause, reply.bytes.data() + first,
+              static_cast<int32_t>(reply.bytes.size() - first));
   if (reply.line_error) {
     memory_report_line_error(control, reply.delay);
   }

@@ -21,6 +21,9 @@ struct ScriptedReply {
   Bytes bytes;
   std::chrono::milliseconds delay{5};
   bool line_error = false;
+  // The bytes from split on come this much later, as a path whose delay varies passes them on.
+  size_t split = 0;
+  std::chrono::milliseconds pause{0};
 };
 
 struct ScriptedZaft {

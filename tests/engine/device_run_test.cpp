@@ -125,6 +125,25 @@ TEST(EngineRead, RepetitionsBoundTheReadOuts) {
   EXPECT_EQ(scripted_zaft.asked.size(), 2u) << "no retries: two read-outs, no third";
 }
 
+// A path whose delay varies holds a reply's rest back longer than a steady line would: the rest
+// that comes after the read-out gave up says how long, and the repetition waits that long.
+TEST(EngineRead, AReplyCutShortTeachesHowLongItsRestMayTake) {
+  scripted_zaft = ScriptedZaft{};
+  for (int i = 0; i < 3; ++i) {
+    // The first half comes within the reply's window, the rest well after it.
+    ScriptedReply r = reply_of(own);
+    r.delay = std::chrono::milliseconds(300);
+    r.split = r.bytes.size() / 2;
+    r.pause = std::chrono::milliseconds(400);
+    scripted_zaft.readouts.push_back(r);
+  }
+  DeviceRun d = fresh_device();
+  read_agreed(answering_run(2, &scripted_opener), d);
+  EXPECT_EQ(attempts_of(d),
+            (std::vector<std::string>{"read missing_end_mark", "read accepted", "read accepted"}));
+  EXPECT_EQ(d.outcome, RunOutcome::accepted);
+}
+
 TEST(EngineVerify, ComparesTheAgreedSetUpFieldByField) {
   scripted_zaft = ScriptedZaft{};
   scripted_zaft.readouts = {reply_of(one_bit), reply_of(one_bit)};

@@ -4,7 +4,8 @@
 # serves any number of connections, each on threads of its own with a connection of its own to
 # the target.
 #
-#   relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--dir DIR] -- COMMAND...
+#   relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--jitter-ms J] [--dir DIR]
+#            -- COMMAND...
 #
 # --to-env takes the target from an environment variable that an outer wrapper set, a scheme
 # in front of it dropped (ZAFT_NET_RAW=socket://127.0.0.1:P of tools/ser2net-run).
@@ -15,11 +16,14 @@
 #
 # What arrives from one side goes out to the other N ms after it arrived, in order; the end of one
 # direction (its sender shut it down or closed) is passed on N ms later, so that a server that
-# says something and closes is heard out. A reset, or a target that cannot be reached, closes
+# says something and closes is heard out. With --jitter-ms each stretch of bytes is held back N ms
+# give or take up to J ms, by chance (seeded, the same series for every run), and never overtakes
+# the one before: a path whose delay varies, as TCP delivers it. A reset, or a target that cannot be reached, closes
 # both sides at once. The delay is a latency, not a limit of throughput. With --dir,
 # DIR/relay.log gets a line for each connection: when it came, when each direction ended and why.
 import collections
 import os
+import random
 import socket
 import sys
 import threading
@@ -40,18 +44,23 @@ class Direction:
     """One direction of one connection: bytes read from src wait in due order until their time
     has come and are then sent to dst. None in the queue stands for the end of src."""
 
-    def __init__(self, name, src, dst, delay, link):
+    def __init__(self, name, src, dst, delay, jitter, link):
         self.name = name
         self.src = src
         self.dst = dst
         self.delay = delay
+        self.jitter = jitter
+        self.chance = random.Random(len(name))
+        self.last_due = 0.0
         self.link = link
         self.queue = collections.deque()
         self.ready = threading.Condition()
 
     def put(self, data):
         with self.ready:
-            self.queue.append((time.monotonic() + self.delay, data))
+            held = self.delay + self.chance.uniform(-self.jitter, self.jitter)
+            self.last_due = max(self.last_due, time.monotonic() + held)
+            self.queue.append((self.last_due, data))
             self.ready.notify()
 
     def read(self):
@@ -92,7 +101,7 @@ class Direction:
 class Link:
     """A client's connection and the relay's own to the target, with their two directions."""
 
-    def __init__(self, client, target, delay, number, out_dir):
+    def __init__(self, client, target, delay, jitter, number, out_dir):
         self.client = client
         self.target = target
         self.number = number
@@ -100,8 +109,8 @@ class Link:
         self.lock = threading.Lock()
         self.open_directions = 2
         self.closed = False
-        self.directions = [Direction("client to target", client, target, delay, self),
-                           Direction("target to client", target, client, delay, self)]
+        self.directions = [Direction("client to target", client, target, delay, jitter, self),
+                           Direction("target to client", target, client, delay, jitter, self)]
 
     def start(self):
         for d in self.directions:
@@ -137,7 +146,7 @@ class Link:
                 d.ready.notify()
 
 
-def relay(client, target_address, delay, number, out_dir):
+def relay(client, target_address, delay, jitter, number, out_dir):
     try:
         target = socket.create_connection(target_address)
     except OSError as error:
@@ -146,13 +155,14 @@ def relay(client, target_address, delay, number, out_dir):
         return
     for s in (client, target):
         s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    Link(client, target, delay, number, out_dir).start()
+    Link(client, target, delay, jitter, number, out_dir).start()
 
 
-def listen(server, target_address, delay, out_dir):
+def listen(server, target_address, delay, jitter, out_dir):
     def start_relay(client, number):
         note(out_dir, number, "connected")
-        threading.Thread(target=relay, args=(client, target_address, delay, number, out_dir),
+        threading.Thread(target=relay,
+                         args=(client, target_address, delay, jitter, number, out_dir),
                          daemon=True).start()
 
     accept_each(server, start_relay)
@@ -160,7 +170,9 @@ def listen(server, target_address, delay, out_dir):
 
 def main(argv):
     target = delay_ms = out_dir = None
-    while argv[:1] in (["--to"], ["--to-env"], ["--delay-ms"], ["--dir"]) and len(argv) >= 2:
+    jitter_ms = "0"
+    while (argv[:1] in (["--to"], ["--to-env"], ["--delay-ms"], ["--jitter-ms"], ["--dir"])
+           and len(argv) >= 2):
         option, value, argv = argv[0], argv[1], argv[2:]
         if option == "--to":
             target = value
@@ -168,15 +180,18 @@ def main(argv):
             target = os.environ.get(value, "").split("://")[-1] or None
         elif option == "--delay-ms":
             delay_ms = value
+        elif option == "--jitter-ms":
+            jitter_ms = value
         else:
             out_dir = value
-    usage = ("usage: relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--dir DIR] "
-             "-- COMMAND...\n")
+    usage = ("usage: relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--jitter-ms J] "
+             "[--dir DIR] -- COMMAND...\n")
     if target is None or delay_ms is None or argv[:1] != ["--"] or len(argv) < 2:
         sys.stderr.write(usage)
         return 2
     host, _, port = target.rpartition(":")
-    if not host or not port.isdigit() or not delay_ms.isdigit():
+    if (not host or not port.isdigit() or not delay_ms.isdigit() or not jitter_ms.isdigit()
+            or int(jitter_ms) > int(delay_ms)):
         sys.stderr.write(usage)
         return 2
     command = argv[1:]
@@ -188,7 +203,8 @@ def main(argv):
     server.bind(("127.0.0.1", 0))
     server.listen(8)
     threading.Thread(target=listen,
-                     args=(server, (host.strip("[]"), int(port)), int(delay_ms) / 1000.0, out_dir),
+                     args=(server, (host.strip("[]"), int(port)), int(delay_ms) / 1000.0,
+                           int(jitter_ms) / 1000.0, out_dir),
                      daemon=True).start()
 
     env = dict(os.environ)
