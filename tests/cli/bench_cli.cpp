@@ -141,18 +141,20 @@ void stop(pid_t pid) {
 // ser2net in front of the device, its line at 19200 baud until the program sets it; ready once a
 // link opens through it. A port that another program took between its pick and ser2net's bind
 // is given up for another, a few times; pid is -1 when none worked.
-Ser2net start_ser2net(const std::string &dir, const std::string &device, const std::string &name) {
+Ser2net start_ser2net(const std::string &dir, const std::string &device, const std::string &name,
+                      bool raw = false) {
   const std::string config = dir + "/" + name + ".yaml";
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int port = free_port();
+    // A raw port cannot set the line: ser2net opens it at 9600 baud.
     std::ofstream(config) << "connection: &bench\n"
-                             "    accepter: telnet(rfc2217),tcp,127.0.0.1,"
-                          << port
+                             "    accepter: "
+                          << (raw ? "tcp" : "telnet(rfc2217),tcp") << ",127.0.0.1," << port
                           << "\n"
                              "    connector: serialdev," +
-                                 device + ",19200n81,local\n";
+                                 device + (raw ? ",9600n81,local\n" : ",19200n81,local\n");
     const Ser2net s{
-        "rfc2217://127.0.0.1:" + std::to_string(port),
+        (raw ? "socket://127.0.0.1:" : "rfc2217://127.0.0.1:") + std::to_string(port),
         spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P", dir + "/" + name + ".pid"})};
     for (int i = 0; i < 150; ++i) {
       Line line = open_any_line(s.port, zaft1_line, 1000);
@@ -234,6 +236,88 @@ void noisy_run(const std::string &dir, const Sim &sim, int n, const std::string 
 }
 
 } // namespace
+
+// A relay (tests/net/relay.py) that holds each direction of the target back by delay_ms, as a
+// tunnel to a far server; port is "HOST:PORT" without a scheme, "" when it did not start.
+struct Relay {
+  std::string port;
+  pid_t pid;
+};
+
+Relay start_relay(const std::string &dir, const std::string &target, int delay_ms) {
+  const std::string told = dir + "/relay-port";
+  unlink(told.c_str());
+  const pid_t pid = spawn({ZAFT_SOURCE_DIR "/tests/net/relay.py", "--to", target, "--delay-ms",
+                           std::to_string(delay_ms), "--", "/bin/sh", "-c",
+                           "echo \"$ZAFT_NET_RELAY\" > " + told + " && exec sleep 100000"});
+  for (int i = 0; i < 500 && file_text(told).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Relay{file_text(told), pid};
+}
+
+// Each command through a slow path against its floor: the same command on the pseudo-terminal
+// and the round trips it cannot avoid (R = twice the delay each way; RFC 2217: four, the
+// connection's set-up and its settings; socket://: two, the device's answers).
+bool slow_paths(const std::string &dir, const std::vector<Sim> &sims, const std::string &small,
+                const std::string &full) {
+  bool failed = false;
+  std::printf("through a slow path (a relay in front of ser2net; median of %d):\n", rounds);
+  struct Command {
+    const char *what;
+    std::vector<std::string> args; // before --port
+  };
+  const Command commands[] = {
+      {"program, two 23-bit patterns", {ZAFT_CLI_PROGRAM, "program", small}},
+      {"program, two 254-bit patterns", {ZAFT_CLI_PROGRAM, "program", full}},
+      {"read, two 254-bit patterns", {ZAFT_CLI_PROGRAM, "read"}},
+  };
+  const auto with_port = [](std::vector<std::string> args, const std::string &port) {
+    args.insert(args.end(), {"--port", port});
+    return args;
+  };
+  for (bool raw : {false, true}) {
+    const Ser2net server = start_ser2net(dir, sims[2].port, raw ? "slow-raw" : "slow", raw);
+    for (int delay_ms : {50, 300}) {
+      const Relay relay =
+          server.pid < 0
+              ? Relay{"", -1}
+              : start_relay(dir, server.port.substr(server.port.find("//") + 2), delay_ms);
+      if (relay.port.empty()) {
+        std::printf("  MISSED: no relay in front of ser2net\n");
+        failed = true;
+        continue;
+      }
+      const std::string port = (raw ? "socket://" : "rfc2217://") + relay.port;
+      const double round_trip = 2.0 * delay_ms;
+      const int trips = raw ? 2 : 4;
+      for (const Command &c : commands) {
+        // What the read reads is what the program before it left: the long patterns.
+        const auto [direct, direct_code] = timed(with_port(c.args, sims[1].port));
+        const auto [slow, slow_code] = timed(with_port(c.args, port));
+        const double floor = direct + trips * round_trip;
+        std::printf("  %-30s %-10s %3d ms each way: %7.1f ms (floor %7.1f = pty %6.1f + %d R), "
+                    "%.3f x (goal: at most 1.10; exit %d)\n",
+                    c.what, raw ? "socket://" : "rfc2217://", delay_ms, slow, floor, direct, trips,
+                    slow / floor, slow_code);
+        if (direct_code != 0 || slow_code != 0 || slow / floor > 1.10) {
+          std::printf("  MISSED: %s through %s\n", c.what, port.c_str());
+          failed = true;
+        }
+      }
+      stop(relay.pid);
+    }
+    if (server.pid >= 0) {
+      stop(server.pid);
+    }
+    for (const char *name : {"slow", "slow-raw"}) {
+      unlink((dir + "/" + name + ".yaml").c_str());
+      unlink((dir + "/" + name + ".pid").c_str());
+    }
+  }
+  unlink((dir + "/relay-port").c_str());
+  return failed;
+}
 
 int main() {
   char dir_template[] = "/tmp/zaft1-bench-cli-XXXXXX";
@@ -459,6 +543,8 @@ int main() {
       }
     }
   }
+
+  failed = slow_paths(dir, sims, small, file) || failed;
 
   for (const Sim &s : sims) {
     kill(s.pid, SIGTERM);
