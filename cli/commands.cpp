@@ -456,6 +456,7 @@ std::string found_message(const DeviceRun &d, const std::string &) {
   case TransferStatus::marks_out_of_order:
   case TransferStatus::out_of_range:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::pattern_does_not_fit:
   case TransferStatus::confirmed:

@@ -158,10 +158,10 @@ constexpr OptionEntry options[] = {
      "nach dem Ende jedes Austauschs, jeder Versuch f\xFCr sich",
      exchanges | bit(Command::find)},
     {Name::retries, "--retries", nullptr, "N",
-     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger Antwort, ohne Fertigmeldung, bei\n"
-     "ausgefallener Leitung oder falscher Pr\xFC"
-     "fsumme bis zu N-mal wiederholen, ebenso ein\n"
-     "Auslesen, dem keine zweite Antwort gleicht (Vorgabe 2, h\xF6"
+     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger oder gest\xF6rter Antwort, ohne\n"
+     "Fertigmeldung, bei ausgefallener Leitung oder falscher Pr\xFC"
+     "fsumme bis zu N-mal wiederholen,\n"
+     "ebenso ein Auslesen, dem keine zweite Antwort gleicht (Vorgabe 2, h\xF6"
      "chstens 20)",
      exchanges},
     {Name::net_timeout, "--net-timeout", nullptr, "MS",
@@ -191,13 +191,15 @@ const char *const exit_codes =
     "Exit-Codes:\n"
     "  0   erledigt\n"
     "  1   das Ger\xE4t hat abgelehnt oder weicht ab (Pr\xFC"
-    "fsumme beim Laden falsch, Unterschied\n"
-    "      beim Zur\xFC"
-    "cklesen oder bei verify, auch nach allen Wiederholungen)\n"
-    "  2   keine Antwort, unvollst\xE4ndige oder fehlerhafte Antwort, eine ausgelesene Antwort\n"
-    "      mit falscher Pr\xFC"
-    "fsumme, keine Fertigmeldung rechtzeitig, Leitung ausgefallen oder\n"
-    "      Antworten, die nicht \xFC"
+    "fsumme beim Laden falsch in einer Antwort,\n"
+    "      wie das Ger\xE4t sie sendet, Unterschied beim Zur\xFC"
+    "cklesen oder bei verify, auch nach\n"
+    "      allen Wiederholungen)\n"
+    "  2   keine Antwort, unvollst\xE4ndige oder fehlerhafte Antwort (beim Laden auch eine, wie\n"
+    "      sie kein Ger\xE4t sendet), eine ausgelesene Antwort mit falscher Pr\xFC"
+    "fsumme, keine\n"
+    "      Fertigmeldung rechtzeitig, Leitung ausgefallen oder Antworten, die nicht\n"
+    "      \xFC"
     "bereinstimmen (auch nach allen Wiederholungen)\n"
     "  3   Schnittstelle l\xE4sst sich nicht \xF6"
     "ffnen oder ist belegt\n"

@@ -246,6 +246,7 @@ int code_of(TransferStatus s) {
   case TransferStatus::no_reply:
   case TransferStatus::line_error:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::missing_end_mark:
   case TransferStatus::missing_begin_mark:
@@ -280,6 +281,7 @@ int device_exit_code(const DeviceRun &run) {
   case RunOutcome::line_error:
   case RunOutcome::pattern_does_not_fit:
   case RunOutcome::no_checksum_text:
+  case RunOutcome::garbled_reply:
   case RunOutcome::not_completed:
   case RunOutcome::confirmed:
   case RunOutcome::missing_end_mark:
@@ -358,6 +360,10 @@ std::string outcome_text(const TransferOutcome &o) {
   case TransferStatus::no_checksum_text:
     text = "Antwort ohne Pr\xFC"
            "fsumme; das Ger\xE4t hat nichts best\xE4tigt.";
+    break;
+  case TransferStatus::garbled_reply:
+    text = "Antwort gest\xF6rt: vor, in oder nach der Pr\xFC"
+           "fsumme stehen Zeichen, die kein ZAFT-1 sendet; sie z\xE4hlt nicht.";
     break;
   case TransferStatus::not_completed:
     text = "Pr\xFC"

@@ -62,8 +62,10 @@ void copy_pattern(const WorkBuffers &buffers, const FramePart &part, BitPattern 
 }
 
 // After a confirmed checksum: waits for the completion mark in the batch already read or in a
-// later one, each batch looked at on its own.
-TransferStatus wait_for_completion(Line &line, WorkBuffers &buffers, std::string reply) {
+// later one, each batch looked at on its own. A device's own reply (device_form) has nothing
+// between its checksum and its completion mark, nor after it.
+TransferStatus wait_for_completion(Line &line, WorkBuffers &buffers, std::string reply,
+                                   bool device_form) {
   const auto give_up = Clock::now() + completion_wait_limit;
   for (;;) {
     if (has_completion_mark(reply)) {
@@ -84,6 +86,10 @@ TransferStatus wait_for_completion(Line &line, WorkBuffers &buffers, std::string
     if (got == 0) {
       return TransferStatus::not_completed;
     }
+    if (device_form) {
+      return got == 1 && buffers.receive[0] == completion_mark ? TransferStatus::confirmed
+                                                               : TransferStatus::garbled_reply;
+    }
     reply = batch_text(buffers, got);
   }
 }
@@ -92,12 +98,14 @@ TransferStatus wait_for_completion(Line &line, WorkBuffers &buffers, std::string
 // caller waiting on answers need not wait out the pause; checksum is the one computed.
 using ReplySettled = bool (*)(const WorkBuffers &buffers, int32_t got, int32_t checksum);
 
-// An upload reply is settled once its checksum text is whole (later bytes cannot change the
-// first marks) and either differs or, agreeing, is followed by the completion mark.
-bool upload_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t checksum) {
-  const std::string reply = batch_text(buffers, got);
-  const std::optional<std::string> checksum_text = extract_checksum_text(reply);
-  return checksum_text && (text_to_int(*checksum_text) != checksum || has_completion_mark(reply));
+// An upload reply is settled once it is whole as a device sends it, or once it holds a checksum
+// text but is no longer what a device sends. One without a checksum text is read on: a checksum
+// text may still come. A checksum text that differs waits for its completion mark too, so that
+// what follows it is seen before the device is taken to refuse.
+bool upload_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
+  const UploadReplyForm form = device_upload_reply(buffers.receive.data(), got).form;
+  return form == UploadReplyForm::complete ||
+         (form == UploadReplyForm::other && extract_checksum_text(batch_text(buffers, got)));
 }
 
 bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
@@ -218,11 +226,20 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
   if (!checksum_text) {
     return judged(TransferStatus::no_checksum_text);
   }
-  outcome.device_checksum = text_to_int(*checksum_text);
+  if (wait == ReplyWait::fixed_pause) {
+    outcome.device_checksum = text_to_int(*checksum_text);
+  } else {
+    // Only a reply that a device sends can refuse or confirm; any other is none.
+    const DeviceUploadReply device = device_upload_reply(buffers.receive.data(), got);
+    if (device.form != UploadReplyForm::checksum && device.form != UploadReplyForm::complete) {
+      return judged(TransferStatus::garbled_reply);
+    }
+    outcome.device_checksum = device.checksum;
+  }
   if (outcome.device_checksum != outcome.checksum) {
     return judged(TransferStatus::checksum_mismatch);
   }
-  return judged(wait_for_completion(line, buffers, reply));
+  return judged(wait_for_completion(line, buffers, reply, wait == ReplyWait::until_answered));
 }
 
 // The read-out request and the reply, on an open line: gives the number of bytes received, or

@@ -41,7 +41,9 @@ struct TransferOutcome {
 // How an exchange waits for the device's reply. The window makes the fixed pause and then looks
 // once. A caller that waits for answers, not for the clock, goes on as soon as the reply it
 // waits for is complete; the pause is then its deadline, and every reply is judged by the same
-// rules: one that begins within the pause counts, one that begins after it does not.
+// rules: one that begins within the pause counts, one that begins after it does not. An upload's
+// checksum counts, when waiting on answers, only in a reply that is what a device sends
+// (device_upload_reply); the window reads it from whatever its one look found.
 enum class ReplyWait { fixed_pause, until_answered };
 
 struct ExchangeOptions {

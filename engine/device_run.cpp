@@ -20,6 +20,7 @@ bool worth_repeating(TransferStatus s) {
   case TransferStatus::line_error:
   case TransferStatus::checksum_mismatch:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::missing_end_mark:
   case TransferStatus::missing_begin_mark:
@@ -178,6 +179,8 @@ RunOutcome outcome_of(TransferStatus s) {
     return RunOutcome::pattern_does_not_fit;
   case TransferStatus::no_checksum_text:
     return RunOutcome::no_checksum_text;
+  case TransferStatus::garbled_reply:
+    return RunOutcome::garbled_reply;
   case TransferStatus::not_completed:
     return RunOutcome::not_completed;
   case TransferStatus::confirmed:
@@ -214,6 +217,7 @@ const char *run_outcome_name(RunOutcome o) {
   case RunOutcome::checksum_mismatch:
   case RunOutcome::pattern_does_not_fit:
   case RunOutcome::no_checksum_text:
+  case RunOutcome::garbled_reply:
   case RunOutcome::not_completed:
   case RunOutcome::confirmed:
   case RunOutcome::missing_end_mark:

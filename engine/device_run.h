@@ -34,6 +34,7 @@ enum class RunOutcome : uint8_t {
   checksum_mismatch,
   pattern_does_not_fit,
   no_checksum_text,
+  garbled_reply,
   not_completed,
   confirmed, // programmed, and (unless not asked for) read back equal to what was sent
   missing_end_mark,

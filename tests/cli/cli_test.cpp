@@ -831,6 +831,7 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
   const std::string silent = "keine Antwort vom " + geraet + ".";
   const std::string cut = "Daten unvollst\xC3\xA4ndig: das Ende der " + pruefsumme + " fehlt.";
   const std::string line_failed = "Leitung ausgefallen";
+  const std::string garbled = "Antwort gest\xC3\xB6rt";
   const std::vector<std::string> once = {"read"};
   const std::vector<std::string> thrice = {"read", "read", "read"};
   const std::vector<std::string> uploads = {"program", "program", "program"};
@@ -853,6 +854,10 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
       {"read", "silent", {"--retries", "0"}, 2, silent, once},
       {"read", "silent", {"--retries=1"}, 2, silent, {"read", "read"}},
       {"program", "reply=55", {}, 2, "Antwort ohne " + pruefsumme, uploads},
+      // Only a reply in the device's own form refuses: a sign, or noise before a checksum that
+      // differs, is no device's reply.
+      {"program", "reply=CA2D3132CBCE", {}, 2, garbled, uploads},
+      {"program", "noise wrong-checksum", {}, 2, garbled, uploads},
       {"program", "completion-never", {}, 2, "keine Fertigmeldung des " + geraet + "s.", uploads},
       {"read", "short=1", {}, 2, cut, thrice},
       {"verify", "short=4", {}, 2, cut, thrice},
@@ -2288,6 +2293,22 @@ TEST_F(Peers, AFloodOnARawPortHoldsNoRun) {
   const std::optional<Json> j = parse_json(r.out);
   ASSERT_TRUE(j.has_value()) << "ended without its report: " << shown(r);
   EXPECT_EQ((*j)["exit_code"].number, r.exit_code) << shown(r);
+}
+
+// A raw port on a noisy line passes on bytes without end, among them a checksum text that no
+// device sends: that is no refusal of the upload (exit 1), but no answer (exit 2).
+TEST_F(Peers, NoiseWithAChecksumInItRefusesNoUpload) {
+  put("set-up.bmu", set_up_file);
+  const std::string port =
+      "socket://" + text_replace(telnet_peer("noisy-checksum"), "rfc2217://", "");
+  const JsonRun r = json_run(
+      {"program", "set-up.bmu", "--port", port, "--net-timeout", "500", "--retries", "0"}, 2);
+  const std::string context = shown(r.result);
+  EXPECT_EQ(r.json["status"].text, "garbled_reply") << context;
+  ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(attempts_of(r.json["devices"].items[0]),
+            std::vector<std::string>{"program garbled_reply"})
+      << context;
 }
 
 // What a run checks, shows and sends comes from one reading of its pattern file.

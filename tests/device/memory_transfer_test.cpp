@@ -131,6 +131,73 @@ TEST_F(MemoryUpload, EachReplyHasItsOutcome) {
   }
 }
 
+Bytes text_bytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// Waiting on answers, a reply refuses or confirms only in the form a device sends it: the begin
+// mark, decimal digits, the end mark, the completion mark, and nothing else. Any other reply
+// with a checksum text is garbled: the device did not send it. The window reads the checksum
+// text of whatever its one look found, as it always did.
+TEST_F(MemoryUpload, OnlyAReplyInTheDevicesOwnFormRefusesOrConfirms) {
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  ASSERT_EQ(checksum, 30) << "the initial set-up's";
+  const Bytes ce{completion_mark};
+  const Bytes own = checksum_text(checksum) + ce;
+  const Bytes other = checksum_text(checksum + 1) + ce;
+  const auto marked = [&](const std::string &text) {
+    return Bytes{checksum_begin_mark} + text_bytes(text) + Bytes{checksum_end_mark} + ce;
+  };
+  struct Case {
+    const char *what;
+    Bytes reply;
+    TransferStatus window; // after the fixed pause
+    TransferStatus answered;
+  };
+  const Case cases[] = {
+      {"exact", own, TransferStatus::confirmed, TransferStatus::confirmed},
+      {"exact, another checksum", other, TransferStatus::checksum_mismatch,
+       TransferStatus::checksum_mismatch},
+      {"another checksum, no completion mark", checksum_text(checksum + 1),
+       TransferStatus::checksum_mismatch, TransferStatus::checksum_mismatch},
+      {"a leading zero", marked("030"), TransferStatus::confirmed, TransferStatus::confirmed},
+      {"with a sign", marked("-12"), TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"with a plus sign", marked("+30"), TransferStatus::confirmed, TransferStatus::garbled_reply},
+      {"digits after a space", marked(" 30"), TransferStatus::confirmed,
+       TransferStatus::garbled_reply},
+      {"digits with a space between", marked("3 0"), TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"digits beyond 32 bits", marked("4294967326"), TransferStatus::confirmed,
+       TransferStatus::garbled_reply},
+      {"noise before", Bytes(200, 0x55) + own, TransferStatus::confirmed,
+       TransferStatus::garbled_reply},
+      {"noise before another checksum", Bytes(200, 0x55) + other, TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"a byte between the checksum and the completion mark",
+       checksum_text(checksum) + Bytes{0x55} + ce, TransferStatus::confirmed,
+       TransferStatus::garbled_reply},
+      {"a byte after the completion mark", own + Bytes{0x55}, TransferStatus::confirmed,
+       TransferStatus::garbled_reply},
+      {"marks without digits", marked(""), TransferStatus::no_checksum_text,
+       TransferStatus::no_checksum_text},
+      {"more noise than the receive buffer holds", Bytes(1500, 0x55) + other,
+       TransferStatus::no_checksum_text, TransferStatus::no_checksum_text},
+  };
+  for (ReplyWait wait : {ReplyWait::fixed_pause, ReplyWait::until_answered}) {
+    for (const Case &c : cases) {
+      ScriptedDevice device{sent.size(), c.reply, milliseconds(5), false, false, {}, {}, false};
+      const TransferOutcome o = program(device, wait);
+      const bool window = wait == ReplyWait::fixed_pause;
+      EXPECT_EQ(transfer_status_name(o.status),
+                std::string(transfer_status_name(window ? c.window : c.answered)))
+          << c.what << (window ? ", fixed pause" : ", answers");
+      if (o.status == TransferStatus::checksum_mismatch) {
+        EXPECT_NE(o.device_checksum, checksum) << c.what << ": the device's checksum is known";
+      }
+    }
+  }
+}
+
 // The reply's deadline counts from when the last byte can have reached the device: a frame of
 // two full patterns takes 580 ms at 9600 baud, longer than the pause itself.
 TEST_F(MemoryUpload, AFullFrameIsAnsweredAtLineSpeed) {

@@ -158,6 +158,9 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
     r.bytes[1] ^= 1;
     return r;
   }();
+  // No device sends a sign: it neither refuses nor confirms, and is asked again.
+  const ScriptedReply signed_sum{
+      Bytes{checksum_begin_mark, '-', '1', '2', checksum_end_mark, completion_mark}};
   const ProgramCase cases[] = {
       {"equal at once", {}, {reply_of(own)}, RunOutcome::confirmed, {"program", "read"}},
       {"differs once, then agrees with what was sent",
@@ -190,6 +193,16 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
        {wrong_sum, wrong_sum, wrong_sum},
        {},
        RunOutcome::checksum_mismatch,
+       {"program", "program", "program"}},
+      {"a reply that no device sends is repeated",
+       {signed_sum},
+       {reply_of(own)},
+       RunOutcome::confirmed,
+       {"program", "program", "read"}},
+      {"replies that no device sends, to the end",
+       {signed_sum, signed_sum, signed_sum},
+       {},
+       RunOutcome::garbled_reply,
        {"program", "program", "program"}},
       {"a read-back without an answer",
        {},
