@@ -92,7 +92,11 @@ constexpr CommandEntry commands[] = {
      "ckkam. Exit-Code 0, wenn mindestens ein\n"
      "ZAFT-1 antwortete, 3, wenn sich keine der Schnittstellen \xF6"
      "ffnen lie\xDF (etwa ohne\n"
-     "Berechtigung), sonst 2.",
+     "Berechtigung), sonst 2. Eine Antwort, die sich nicht auseinandernehmen l\xE4sst oder deren\n"
+     "Pr\xFC"
+     "fsumme nicht stimmt (etwa der Rest einer alten), fragt find bis zu zweimal erneut (die\n"
+     "Vorgabe von --retries, das find nicht nimmt); eine Schnittstelle, an der nichts antwortet,\n"
+     "fragt es nur einmal.",
      "zaft1-cli find\n"
      "    welche Schnittstelle hat ein Ger\xE4t?\n"
      "zaft1-cli find --port rfc2217://labor-server:2001 --port rfc2217://labor-server:2002\n"

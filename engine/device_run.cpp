@@ -12,11 +12,14 @@ namespace {
 // The exchanges that a repetition may mend are those without an answer: none, one cut short or
 // garbled, no completion mark, a failed line; and one whose checksum differs, which on a real
 // line is most often the line (repeating an upload is safe: the device keeps only the last
-// set-up). A port that does not open, or a pattern the device cannot hold, stays as it is.
-bool worth_repeating(TransferStatus s) {
+// set-up). A port that does not open, or a pattern the device cannot hold, stays as it is. find
+// asks again only where something answered: a port without a device, silent or failing, is its
+// common case, and asking it again would only make the search slow.
+bool worth_repeating(Exchange exchange, TransferStatus s) {
   switch (s) {
   case TransferStatus::line_failed:
   case TransferStatus::no_reply:
+    return exchange != Exchange::find;
   case TransferStatus::line_error:
   case TransferStatus::checksum_mismatch:
   case TransferStatus::no_checksum_text:
@@ -83,7 +86,7 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
     if (s.watch.ended != nullptr) {
       s.watch.ended(s.watch.context, d, log.get());
     }
-    if (!worth_repeating(outcome.status) || repetitions_left <= 0) {
+    if (!worth_repeating(exchange, outcome.status) || repetitions_left <= 0) {
       if (read_into != nullptr && outcome.status == TransferStatus::accepted) {
         *read_into = read;
       }
@@ -325,9 +328,10 @@ void verify_against(const RunSettings &s, const UploadFrame &expected_frame,
 void find_on(const RunSettings &s, DeviceRun &d) {
   Line line;
   MemoryForm memory{};
-  int32_t no_repetition = 0;
-  const TransferOutcome outcome =
-      exchange_repeating(s, line, d, Exchange::find, nullptr, &memory, no_repetition);
+  int32_t repetitions = s.retries;
+  int32_t none = 0;
+  const TransferOutcome outcome = exchange_repeating(s, line, d, Exchange::find, nullptr, &memory,
+                                                     budget_for(s, d, repetitions, none));
   if (outcome.status == TransferStatus::accepted) {
     d.has_set_up = true;
     d.set_up = memory;

@@ -117,8 +117,10 @@ void read_agreed(const RunSettings &settings, DeviceRun &device);
 // bytes: equal or different with the differences, or the read's failure.
 void verify_against(const RunSettings &settings, const UploadFrame &expected_frame,
                     const MemoryForm &expected, DeviceRun &device);
-// One read-out, not repeated: whether a ZAFT-1 answers at all. accepted with the set-up as it
-// came, or what came instead.
+// One read-out: whether a ZAFT-1 answers at all. A reply that cannot be taken apart or whose
+// checksum differs (the tail of an old reply, a line error) is asked again within the
+// repetitions; no reply and a failed line are not, so that a port without a device costs one
+// read-out. accepted with the set-up as it came, or what came last instead.
 void find_on(const RunSettings &settings, DeviceRun &device);
 
 // The same for several devices, each on a thread of its own, so that a run takes about as long

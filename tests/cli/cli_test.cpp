@@ -354,6 +354,13 @@ protected:
   }
   // What the simulator received since the mark, in hex.
   static size_t mark(const Simulator &s) { return received(s).size(); }
+  // Waits, a second at most, until the simulator has received something since the mark: its
+  // exchange has begun under the faults it had then.
+  static void wait_until_asked(const Simulator &s, size_t mark) {
+    for (int i = 0; i < 200 && received(s).size() == mark; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   static std::string received_since(const Simulator &s, size_t mark) {
     return hex(received(s).substr(mark));
   }
@@ -1203,6 +1210,7 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
     std::vector<std::string> lines;  // each line's beginning: the answers
     std::vector<std::string> errors; // and the ports that could not be used, on standard error
     std::vector<std::string> statuses;
+    size_t asked = 1; // how often the other device is asked
   } cases[] = {
       {"silent",
        {answering.port, other.port, absent_port},
@@ -1224,7 +1232,8 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
        {other.port + ": etwas anderes antwortete (" + pruefsumme + " stimmt nicht",
         "kein ZAFT-1 an der Schnittstelle."},
        {},
-       {"checksum_mismatch"}},
+       {"checksum_mismatch"},
+       3},
   };
   for (const auto &c : cases) {
     set_faults(other, c.faults);
@@ -1243,11 +1252,17 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i] << "\n" << context;
       }
     }
-    const auto asks = [&](const Simulator &s) {
-      return std::find(c.ports.begin(), c.ports.end(), s.port) != c.ports.end() ? "CD" : "";
+    const auto asks = [&](const Simulator &s, size_t times) {
+      const bool given = std::find(c.ports.begin(), c.ports.end(), s.port) != c.ports.end();
+      std::string requests;
+      for (size_t i = 0; given && i < times; ++i) {
+        requests += "CD";
+      }
+      return requests;
     };
-    EXPECT_EQ(received_since(answering, before[0]), asks(answering)) << context;
-    EXPECT_EQ(received_since(other, before[1]), asks(other)) << "once, not repeated\n" << context;
+    EXPECT_EQ(received_since(answering, before[0]), asks(answering, 1)) << context;
+    // A silent device once; one whose replies do not agree with their checksum asked again.
+    EXPECT_EQ(received_since(other, before[1]), asks(other, c.asked)) << context;
 
     const JsonRun j = json_run(args, c.code);
     // No port that could be opened is a failure to open, as for read.
@@ -1262,6 +1277,27 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
     EXPECT_EQ(statuses, c.statuses) << context;
   }
   set_faults(other, "none");
+}
+
+// A first answer that cannot be taken apart (here a reply without its first byte, as what is left
+// of one that nobody read) is asked again, as read asks, before find says that no ZAFT-1 is
+// there.
+TEST_F(Find, AnAnswerThatCannotBeTakenApartIsAskedAgain) {
+  set_faults(sim, "drop-head=1");
+  const size_t before = mark(sim);
+  JsonRun run{};
+  std::thread finding([&] { run = json_run({"find", "--port", sim.port}, 0); });
+  wait_until_asked(sim, before);
+  set_faults(sim, "none");
+  finding.join();
+  const std::string context = shown(run.result);
+  EXPECT_EQ(run.json["status"].text, "found") << context;
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  const std::vector<std::string> attempts = attempts_of(run.json["devices"].items[0]);
+  ASSERT_EQ(attempts.size(), 2u) << context;
+  EXPECT_NE(attempts[0], "find accepted") << context;
+  EXPECT_EQ(attempts[1], "find accepted") << context;
+  EXPECT_EQ(received_since(sim, before), "CDCD") << context;
 }
 
 using BadInput = CliTest;

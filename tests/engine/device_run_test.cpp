@@ -244,4 +244,51 @@ TEST(EngineProgram, NoReadBackWhenNotAsked) {
   EXPECT_EQ(scripted_zaft.asked, std::vector<std::string>{"program"});
 }
 
+// find asks again when what came cannot be taken apart or does not agree with its checksum (the
+// tail of a reply nobody read, a line error), within the repetitions; a silent port once.
+TEST(EngineFind, AReplyThatDoesNotParseIsAskedAgain) {
+  const ScriptedReply whole = reply_of(own);
+  // What is left of an older reply: its patterns and checksum, without its start.
+  const ScriptedReply tail{Bytes(whole.bytes.end() - 12, whole.bytes.end())};
+  const struct {
+    const char *what;
+    std::vector<ScriptedReply> replies;
+    RunOutcome outcome;
+    std::vector<std::string> attempts;
+  } cases[] = {
+      {"an answer at once", {whole}, RunOutcome::accepted, {"find accepted"}},
+      {"the tail of an old reply, then the answer",
+       {tail, whole},
+       RunOutcome::accepted,
+       {"find missing_start_mark", "find accepted"}},
+      {"a line error, then the answer",
+       {during_line_error(own), whole},
+       RunOutcome::accepted,
+       {"find line_error", "find accepted"}},
+      {"a checksum that differs, then the answer",
+       {with_checksum_off(own), whole},
+       RunOutcome::accepted,
+       {"find checksum_mismatch", "find accepted"}},
+      {"broken to the end",
+       {tail, tail, tail},
+       RunOutcome::missing_start_mark,
+       {"find missing_start_mark", "find missing_start_mark", "find missing_start_mark"}},
+      {"silence, asked once", {silence}, RunOutcome::no_reply, {"find no_reply"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_zaft = ScriptedZaft{};
+    scripted_zaft.readouts.assign(c.replies.begin(), c.replies.end());
+    DeviceRun d = fresh_device();
+    find_on(answering_run(2, &scripted_opener), d);
+    EXPECT_EQ(run_outcome_name(d.outcome), std::string(run_outcome_name(c.outcome)));
+    EXPECT_EQ(attempts_of(d), c.attempts);
+    EXPECT_EQ(scripted_zaft.asked.size(), c.attempts.size()) << "every attempt asked the device";
+    ASSERT_EQ(d.has_set_up, c.outcome == RunOutcome::accepted);
+    if (d.has_set_up) {
+      EXPECT_TRUE(same_set_up(d.set_up_frame, frame_of(own)));
+    }
+  }
+}
+
 } // namespace
