@@ -268,6 +268,9 @@ int device_exit_code(const DeviceRun &run) {
     return exit_code::refused;
   case RunOutcome::replies_disagree:
     return exit_code::no_answer;
+  case RunOutcome::line_failed:
+    // Also when the port did not open again after it: the line failed, not the port.
+    return exit_code::no_answer;
   case RunOutcome::checksum_mismatch:
     // A read-out whose checksum never agreed is no answer: the device computes its checksum over
     // what it holds, so the line corrupted the reply, and exit 1 would tell a rig that the device
@@ -276,7 +279,6 @@ int device_exit_code(const DeviceRun &run) {
                                                              : exit_code::no_answer;
   case RunOutcome::port_not_opened:
   case RunOutcome::port_busy:
-  case RunOutcome::line_failed:
   case RunOutcome::no_reply:
   case RunOutcome::line_error:
   case RunOutcome::pattern_does_not_fit:

@@ -38,10 +38,10 @@ int32_t read_waiting(Line &line, WorkBuffers &buffers, int32_t at) {
   return line_read(line, buffers.receive.data() + at, std::min(waiting, receive_buffer_size - at));
 }
 
-// Writes the bytes as one part of a frame; false when the port did not take every one of them,
-// which ends the exchange: a later part would reach the device out of place.
-bool send_part(Line &line, const uint8_t *bytes, int32_t count) {
-  return line_write(line, bytes, count) == count;
+// Writes the bytes as one part of a frame; gives how many of them the port took. Fewer than all
+// end the exchange: a later part would reach the device out of place.
+int32_t send_part(Line &line, const uint8_t *bytes, int32_t count) {
+  return std::max(line_write(line, bytes, count), 0);
 }
 
 // The end of the pause after a frame of count bytes whose first byte was written at began. The
@@ -200,7 +200,9 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
       line_settle_before_write(line, line_time(zaft1_line, frame.size));
   const Clock::time_point began = Clock::now();
   for (const FramePart &part : frame.parts) {
-    if (!send_part(line, frame.bytes.data() + part.offset, part.length)) {
+    const int32_t took = send_part(line, frame.bytes.data() + part.offset, part.length);
+    outcome.frame_sent += took;
+    if (took != part.length) {
       return TransferStatus::line_failed;
     }
   }
@@ -249,7 +251,8 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
   const Clock::time_point began = Clock::now();
   const Clock::time_point give_up = began + reply_limit + line.latency;
   status = TransferStatus::line_failed;
-  if (!send_part(line, &readout_request_mark, 1) || !line_settle_after_write(line, settled_by)) {
+  if (send_part(line, &readout_request_mark, 1) != 1 ||
+      !line_settle_after_write(line, settled_by)) {
     return 0;
   }
   const int32_t errors_before = line.errors_reported;
@@ -271,7 +274,7 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
 
 TransferOutcome program_on(Line &line, const ParameterForm &form, const std::string &port,
                            WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}, 0};
   // Both patterns are read before the port is opened: a pattern longer than the device holds
   // would make a frame the device cannot take, so nothing at all is sent.
   const Upload sent = upload_from_form(form);
@@ -322,7 +325,7 @@ void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int3
 
 TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::string &port,
                             WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}, 0};
   if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }

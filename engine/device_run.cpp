@@ -65,6 +65,7 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
   WorkBuffers &buffers = s.buffers != nullptr ? *s.buffers : own;
   TransferOutcome outcome{};
   for (int32_t attempt = 0;; ++attempt) {
+    const bool was_open = line_is_open(line);
     if (attempt > 0) {
       --repetitions_left;
       // A reply that comes after the deadline is none; it must not answer the repetition.
@@ -83,6 +84,14 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
                   ? program_on(line, *upload_form, d.port, buffers, options)
                   : read_out_on(line, memory_form(read), d.port, buffers, options);
     d.attempts.push_back(Attempt{exchange, outcome});
+    // An exchange that failed on a line opened for it has closed it again.
+    if (!was_open && (line_is_open(line) || outcome.status == TransferStatus::line_failed)) {
+      ++d.connections;
+    }
+    if (upload_form != nullptr && outcome.status == TransferStatus::line_failed &&
+        outcome.frame_sent > 0) {
+      d.frame_out_on_failed_line = true;
+    }
     if (s.watch.ended != nullptr) {
       s.watch.ended(s.watch.context, d, log.get());
     }
@@ -287,6 +296,11 @@ void program_checked(const RunSettings &s, const ParameterForm &form, DeviceRun 
     d.uploaded = true;
     d.upload = exchange_repeating(s, line, d, Exchange::program, &form, nullptr,
                                   budget_for(s, d, uploads_left, none));
+    if (d.frame_out_on_failed_line && (d.upload.status == TransferStatus::port_not_opened ||
+                                       d.upload.status == TransferStatus::port_busy)) {
+      // The port opened for the run; what became of the device is the failed line's doing.
+      d.outcome = RunOutcome::line_failed;
+    }
     if (d.upload.status != TransferStatus::confirmed || !s.read_back) {
       return;
     }

@@ -28,7 +28,7 @@ enum class RunOutcome : uint8_t {
   // The transfer statuses, as the last exchange ended.
   port_not_opened,
   port_busy,
-  line_failed,
+  line_failed, // also program's when the port did not open again after such a failure
   no_reply,
   line_error,
   checksum_mismatch,
@@ -73,6 +73,11 @@ struct DeviceRun {
   MemoryForm set_up;         // as the window would show it
   UploadFrame set_up_frame;  // as its bytes travelled, framed as an upload
   std::vector<Difference> differences;
+  // program: an upload's line failed after bytes of its frame had gone out, wholly or in part:
+  // the device may hold the set-up, whatever the run did after.
+  bool frame_out_on_failed_line;
+  // How often the device's line was opened: more than once when it failed and was opened anew.
+  int32_t connections;
 };
 
 // Where a run reports each attempt as it ends, with the attempt's trace when the run is traced,

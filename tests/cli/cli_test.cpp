@@ -1197,6 +1197,39 @@ TEST_F(Retries, ARepetitionNeverTakesTheLateReplyOfTheAttemptBefore) {
   }
 }
 
+// A line that hangs up once the frame has gone out is opened again and the upload repeated. An
+// exit 0 that took more than one upload, or a new line, says so; one that took neither keeps
+// its message as it always was.
+TEST_F(Retries, AnUploadThatTookARepetitionOrANewLineSaysSo) {
+  put("set-up.bmu", set_up_file);
+  const std::string programmed = sim.port + ": Bitmuster wurden auf das " + geraet + " geladen (" +
+                                 pruefsumme + " 27). Zur\xC3\xBC" + "ckgelesen: gleich.";
+  const ProcessResult plain = cli({"program", "set-up.bmu", "--port", sim.port});
+  EXPECT_EQ(plain.exit_code, 0) << shown(plain);
+  EXPECT_EQ(plain.out, programmed + eol) << shown(plain);
+
+  set_faults(sim, "silent hangup-after=100");
+  const size_t before = mark(sim);
+  JsonRun run{};
+  std::thread programming([&] {
+    run = json_run({"program", "set-up.bmu", "--port", sim.port, "--trace"}, 0);
+  });
+  // The first frame has begun under the hang-up; the repetition meets a device that behaves.
+  wait_until_asked(sim, before);
+  set_faults(sim, "none");
+  programming.join();
+  const std::string context = shown(run.result);
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(
+      attempts_of(run.json["devices"].items[0]),
+      (std::vector<std::string>{"program line_failed", "program confirmed", "read-back accepted"}))
+      << context;
+  EXPECT_EQ(run.json["message"].text,
+            programmed + " Dazu waren 2 Ladevorg\xC3\xA4nge und 1 neue Verbindung n\xC3\xB6tig.")
+      << context;
+  EXPECT_EQ(received_since(sim, before), set_up_frame + set_up_frame + "CD") << context;
+}
+
 using Find = CliTest;
 
 // find asks every port at once for its set-up, and only that, and lists what came back.
@@ -2118,6 +2151,34 @@ TEST_F(Network, AServerThatStopsFailsTheLine) {
   EXPECT_EQ((*j)["status"].text, "line_failed") << shown(run);
   EXPECT_NE((*j)["message"].text.find("Verbindung geschlossen"), std::string::npos) << shown(run);
   std::printf("the run ended %.1f ms after ser2net was stopped\n", ms);
+}
+
+// ser2net stopped once the frame has gone out: the device may hold the set-up, and the run
+// says so. That the port does not open again for the repetition came after: the line failed
+// (exit 2), not the port (exit 3).
+TEST_F(Network, AServerThatStopsAfterTheFrameLeavesTheSetUpInDoubt) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "completion-never");
+  JsonRun run{};
+  std::thread cut([&] { run = json_run({"program", "set-up.bmu", "--port", server.rfc2217}, 2); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(server.pid, SIGTERM);
+  cut.join();
+  set_faults(sim, "none");
+  const std::string context = shown(run.result);
+  EXPECT_EQ(run.json["status"].text, "line_failed") << context;
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(attempts_of(run.json["devices"].items[0]),
+            (std::vector<std::string>{"program line_failed", "program port_not_opened"}))
+      << context;
+  const std::string message = run.json["message"].text;
+  EXPECT_EQ(message.rfind(server.rfc2217 + ": Leitung ausgefallen: ", 0), 0u) << context;
+  for (const std::string &said :
+       {std::string("Verbindung geschlossen"),
+        "ganz oder zum Teil gesendet; das " + geraet + " h\xC3\xA4lt sie wom\xC3\xB6glich.",
+        "Danach: " + not_opened}) {
+    EXPECT_NE(message.find(said), std::string::npos) << said << "\n" << context;
+  }
 }
 #endif
 

@@ -30,7 +30,8 @@ struct ScriptedDevice {
   Bytes received;
   LineClock::time_point first{};
   bool answered;
-  milliseconds line_error_after{-1}; // after the reply has begun; -1: none
+  milliseconds line_error_after{-1};   // after the reply has begun; -1: none
+  bool hangs_up_at_first_byte = false; // the line ends as the first bytes reach the device
 };
 
 void device_receives(void *context, const uint8_t *bytes, int32_t count,
@@ -38,6 +39,9 @@ void device_receives(void *context, const uint8_t *bytes, int32_t count,
   auto &d = *static_cast<ScriptedDevice *>(context);
   if (d.received.empty()) {
     d.first = control.now;
+    if (d.hangs_up_at_first_byte) {
+      memory_end(control, milliseconds(0), LineFailureKind::line_down);
+    }
   }
   d.received.insert(d.received.end(), bytes, bytes + count);
   if (d.answered || d.received.size() < d.count) {
@@ -226,8 +230,9 @@ TEST_F(MemoryUpload, ALineThatTakesNothingOrEndsFailsTheExchange) {
   current_peer = peer_of(device);
   current_peer.takes_nothing = true;
   const ExchangeOptions options{ReplyWait::until_answered, nullptr, &memory_opener};
-  EXPECT_EQ(program_device(memory_form(memory), "memory", buffers, options).status,
-            TransferStatus::line_failed);
+  const TransferOutcome nothing = program_device(memory_form(memory), "memory", buffers, options);
+  EXPECT_EQ(nothing.status, TransferStatus::line_failed);
+  EXPECT_EQ(nothing.frame_sent, 0) << "nothing of the frame went out";
 
   current_peer = peer_of(device);
   current_peer.ends = LineFailureKind::line_down;
@@ -235,6 +240,14 @@ TEST_F(MemoryUpload, ALineThatTakesNothingOrEndsFailsTheExchange) {
   const TransferOutcome o = program_device(memory_form(memory), "memory", buffers, options);
   EXPECT_EQ(o.status, TransferStatus::line_failed);
   EXPECT_EQ(o.failure.kind, LineFailureKind::line_down) << "the line's reason reaches the outcome";
+  EXPECT_EQ(o.frame_sent, static_cast<int32_t>(sent.size())) << "the whole frame had gone out";
+
+  ScriptedDevice cut{sent.size(), Bytes{}, milliseconds(0), false, false, {}, {}, false};
+  cut.hangs_up_at_first_byte = true;
+  current_peer = peer_of(cut);
+  const TransferOutcome part = program_device(memory_form(memory), "memory", buffers, options);
+  EXPECT_EQ(part.status, TransferStatus::line_failed);
+  EXPECT_EQ(part.frame_sent, 1) << "the start mark, the one part that went out";
 }
 
 using MemoryReadout = Fixture;

@@ -232,6 +232,70 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
   }
 }
 
+// A line that fails once frame bytes have gone out leaves the device perhaps holding the set-up:
+// the run keeps that fact, and ends as the line's failure even when the port then does not open
+// again. How often the line was opened is a fact of the run too.
+TEST(EngineProgram, ALineThatFailsAfterTheFrameWentOutIsKept) {
+  const ScriptedReply hang_up{{}, std::chrono::milliseconds(5), false, true};
+  const struct {
+    const char *what;
+    std::vector<ScriptedReply> uploads;
+    int32_t retries;
+    int32_t opens; // lines that open; -1: every one
+    RunOutcome outcome;
+    std::vector<std::string> attempts;
+    bool frame_out;
+    int32_t connections;
+  } cases[] = {
+      {"one upload on one line",
+       {},
+       2,
+       -1,
+       RunOutcome::confirmed,
+       {"program confirmed", "read-back accepted"},
+       false,
+       1},
+      {"a hang-up, then a new line",
+       {hang_up},
+       2,
+       -1,
+       RunOutcome::confirmed,
+       {"program line_failed", "program confirmed", "read-back accepted"},
+       true,
+       2},
+      {"a hang-up without repetitions",
+       {hang_up},
+       0,
+       -1,
+       RunOutcome::line_failed,
+       {"program line_failed"},
+       true,
+       1},
+      {"a hang-up, and the port does not open again",
+       {hang_up},
+       2,
+       1,
+       RunOutcome::line_failed,
+       {"program line_failed", "program port_not_opened"},
+       true,
+       1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_zaft = ScriptedZaft{};
+    scripted_zaft.uploads.assign(c.uploads.begin(), c.uploads.end());
+    scripted_zaft.readouts = {reply_of(own)};
+    scripted_zaft.opens_left = c.opens;
+    DeviceRun d = fresh_device();
+    MemoryForm form = own;
+    program_checked(answering_run(c.retries, &scripted_opener), memory_form(form), d);
+    EXPECT_EQ(run_outcome_name(d.outcome), std::string(run_outcome_name(c.outcome)));
+    EXPECT_EQ(attempts_of(d), c.attempts);
+    EXPECT_EQ(d.frame_out_on_failed_line, c.frame_out);
+    EXPECT_EQ(d.connections, c.connections);
+  }
+}
+
 // Without the read-back an upload counts on the device's checksum alone.
 TEST(EngineProgram, NoReadBackWhenNotAsked) {
   scripted_zaft = ScriptedZaft{};
