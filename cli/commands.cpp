@@ -117,16 +117,62 @@ std::string read_message(const DeviceRun &d, const std::string & = {}) {
   return describe(d.port, last_outcome(d));
 }
 
+// What a programmed device's run needed beyond one upload on one connection, as a sentence of
+// its own; "" when that was all.
+std::string effort_text(const DeviceRun &d) {
+  const auto uploads = std::count_if(d.attempts.begin(), d.attempts.end(), [](const Attempt &a) {
+    return a.exchange == Exchange::program;
+  });
+  const int32_t anew = d.connections - 1;
+  std::string needed = uploads > 1 ? std::to_string(uploads) + " Ladevorg\xE4nge" : "";
+  if (anew > 0) {
+    needed += (needed.empty() ? "" : " und ") + std::to_string(anew) +
+              (anew == 1 ? " neue Verbindung" : " neue Verbindungen");
+  }
+  if (needed.empty()) {
+    return "";
+  }
+  return (uploads > 1 || anew > 1 ? " Dazu waren " : " Dazu war ") + needed + " n\xF6tig.";
+}
+
+// An upload whose line failed once bytes of its frame had gone out may have reached the device:
+// said with the failure, and with what came of the run after it.
+std::string failed_line_message(const DeviceRun &d) {
+  const auto failed = std::find_if(d.attempts.rbegin(), d.attempts.rend(), [](const Attempt &a) {
+    return a.exchange == Exchange::program && a.outcome.status == TransferStatus::line_failed;
+  });
+  const std::string may_hold = "das Ger\xE4t h\xE4lt sie wom\xF6glich.";
+  if (d.outcome != RunOutcome::line_failed) {
+    return describe(d.port, d.upload) +
+           " Zuvor fiel die Leitung aus, als die Einstellung schon ganz oder zum Teil gesendet "
+           "war; " +
+           may_hold;
+  }
+  std::string text = describe(d.port, failed->outcome) +
+                     " Die Einstellung war da schon ganz oder zum Teil gesendet; " + may_hold;
+  if (d.upload.status != TransferStatus::line_failed) {
+    text += " Danach: " + outcome_text(d.upload);
+  }
+  return text;
+}
+
 // The upload's line, and after it what the read-back showed.
 std::string program_message(const DeviceRun &d, const std::string &) {
   const std::string uploaded = describe(d.port, d.upload);
-  if (d.upload.status != TransferStatus::confirmed ||
-      d.attempts.back().exchange == Exchange::program) {
+  if (d.frame_out_on_failed_line && d.upload.status != TransferStatus::confirmed) {
+    return failed_line_message(d);
+  }
+  if (d.upload.status != TransferStatus::confirmed) {
     return uploaded;
   }
+  if (d.attempts.back().exchange == Exchange::program) {
+    return uploaded + effort_text(d);
+  }
   if (d.outcome == RunOutcome::confirmed) {
-    return uploaded + " Zur\xFC"
-                      "ckgelesen: gleich.";
+    return uploaded +
+           " Zur\xFC"
+           "ckgelesen: gleich." +
+           effort_text(d);
   }
   if (d.outcome == RunOutcome::different) {
     return uploaded +
@@ -456,6 +502,7 @@ std::string found_message(const DeviceRun &d, const std::string &) {
   case TransferStatus::marks_out_of_order:
   case TransferStatus::out_of_range:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::pattern_does_not_fit:
   case TransferStatus::confirmed:

@@ -31,6 +31,12 @@ constexpr CommandEntry commands[] = {
      "ck (--no-verify l\xE4sst das aus). Eine\n"
      "Abweichung gilt erst, wenn eine zweite Auslesung sie best\xE4tigt; dann wird erneut "
      "geladen.\n"
+     "Brauchte es mehr als ein Laden oder eine neue Verbindung, sagt die Meldung das. F\xE4llt "
+     "die\n"
+     "Leitung aus, nachdem die Einstellung ganz oder zum Teil gesendet war, sagt die Meldung,\n"
+     "dass das Ger\xE4t sie wom\xF6glich h\xE4lt (Exit-Code 2, auch wenn sich die Schnittstelle\n"
+     "danach nicht wieder \xF6"
+     "ffnen l\xE4sst).\n"
      "Mehrere --port laden mehrere Ger\xE4te gleichzeitig; der Exit-Code ist der schlechteste.",
      "zaft1-cli program takt.bmu --port COM3\n"
      "    takt.bmu in das Ger\xE4t an COM3 laden und zur\xFC"
@@ -92,7 +98,11 @@ constexpr CommandEntry commands[] = {
      "ckkam. Exit-Code 0, wenn mindestens ein\n"
      "ZAFT-1 antwortete, 3, wenn sich keine der Schnittstellen \xF6"
      "ffnen lie\xDF (etwa ohne\n"
-     "Berechtigung), sonst 2.",
+     "Berechtigung), sonst 2. Eine Antwort, die sich nicht auseinandernehmen l\xE4sst oder deren\n"
+     "Pr\xFC"
+     "fsumme nicht stimmt (etwa der Rest einer alten), fragt find bis zu zweimal erneut (die\n"
+     "Vorgabe von --retries, das find nicht nimmt); eine Schnittstelle, an der nichts antwortet,\n"
+     "fragt es nur einmal.",
      "zaft1-cli find\n"
      "    welche Schnittstelle hat ein Ger\xE4t?\n"
      "zaft1-cli find --port rfc2217://labor-server:2001 --port rfc2217://labor-server:2002\n"
@@ -158,10 +168,10 @@ constexpr OptionEntry options[] = {
      "nach dem Ende jedes Austauschs, jeder Versuch f\xFCr sich",
      exchanges | bit(Command::find)},
     {Name::retries, "--retries", nullptr, "N",
-     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger Antwort, ohne Fertigmeldung, bei\n"
-     "ausgefallener Leitung oder falscher Pr\xFC"
-     "fsumme bis zu N-mal wiederholen, ebenso ein\n"
-     "Auslesen, dem keine zweite Antwort gleicht (Vorgabe 2, h\xF6"
+     "einen Austausch ohne Antwort, mit unvollst\xE4ndiger oder gest\xF6rter Antwort, ohne\n"
+     "Fertigmeldung, bei ausgefallener Leitung oder falscher Pr\xFC"
+     "fsumme bis zu N-mal wiederholen,\n"
+     "ebenso ein Auslesen, dem keine zweite Antwort gleicht (Vorgabe 2, h\xF6"
      "chstens 20)",
      exchanges},
     {Name::net_timeout, "--net-timeout", nullptr, "MS",
@@ -192,14 +202,18 @@ const char *const exit_codes =
     "Exit-Codes:\n"
     "  0   erledigt\n"
     "  1   das Ger\xE4t hat abgelehnt oder weicht ab (Pr\xFC"
-    "fsumme beim Laden falsch, Unterschied\n"
-    "      beim Zur\xFC"
-    "cklesen oder bei verify, auch nach allen Wiederholungen)\n"
-    "  2   keine Antwort, unvollst\xE4ndige oder fehlerhafte Antwort, eine ausgelesene Antwort\n"
-    "      mit falscher Pr\xFC"
-    "fsumme, keine Fertigmeldung rechtzeitig, Leitung ausgefallen oder\n"
-    "      Antworten, die nicht \xFC"
-    "bereinstimmen (auch nach allen Wiederholungen)\n"
+    "fsumme beim Laden falsch in einer Antwort,\n"
+    "      wie das Ger\xE4t sie sendet, Unterschied beim Zur\xFC"
+    "cklesen oder bei verify, auch nach\n"
+    "      allen Wiederholungen)\n"
+    "  2   keine Antwort, unvollst\xE4ndige oder fehlerhafte Antwort (beim Laden auch eine, wie\n"
+    "      sie kein Ger\xE4t sendet), eine ausgelesene Antwort mit falscher Pr\xFC"
+    "fsumme, keine\n"
+    "      Fertigmeldung rechtzeitig, Leitung ausgefallen (auch wenn sich die Schnittstelle\n"
+    "      danach nicht wieder \xF6"
+    "ffnen l\xE4sst) oder Antworten, die nicht \xFC"
+    "bereinstimmen (auch\n"
+    "      nach allen Wiederholungen)\n"
     "  3   Schnittstelle l\xE4sst sich nicht \xF6"
     "ffnen oder ist belegt\n"
     "  4   Datei nicht lesbar oder schreibbar, keine Bitmuster-Datei, oder Werte, die sich\n"

@@ -246,6 +246,7 @@ int code_of(TransferStatus s) {
   case TransferStatus::no_reply:
   case TransferStatus::line_error:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::missing_end_mark:
   case TransferStatus::missing_begin_mark:
@@ -267,6 +268,9 @@ int device_exit_code(const DeviceRun &run) {
     return exit_code::refused;
   case RunOutcome::replies_disagree:
     return exit_code::no_answer;
+  case RunOutcome::line_failed:
+    // Also when the port did not open again after it: the line failed, not the port.
+    return exit_code::no_answer;
   case RunOutcome::checksum_mismatch:
     // A read-out whose checksum never agreed is no answer: the device computes its checksum over
     // what it holds, so the line corrupted the reply, and exit 1 would tell a rig that the device
@@ -275,11 +279,11 @@ int device_exit_code(const DeviceRun &run) {
                                                              : exit_code::no_answer;
   case RunOutcome::port_not_opened:
   case RunOutcome::port_busy:
-  case RunOutcome::line_failed:
   case RunOutcome::no_reply:
   case RunOutcome::line_error:
   case RunOutcome::pattern_does_not_fit:
   case RunOutcome::no_checksum_text:
+  case RunOutcome::garbled_reply:
   case RunOutcome::not_completed:
   case RunOutcome::confirmed:
   case RunOutcome::missing_end_mark:
@@ -358,6 +362,10 @@ std::string outcome_text(const TransferOutcome &o) {
   case TransferStatus::no_checksum_text:
     text = "Antwort ohne Pr\xFC"
            "fsumme; das Ger\xE4t hat nichts best\xE4tigt.";
+    break;
+  case TransferStatus::garbled_reply:
+    text = "Antwort gest\xF6rt: vor, in oder nach der Pr\xFC"
+           "fsumme stehen Zeichen, die kein ZAFT-1 sendet; sie z\xE4hlt nicht.";
     break;
   case TransferStatus::not_completed:
     text = "Pr\xFC"

@@ -98,6 +98,35 @@ bool has_completion_mark(const std::string &reply) {
   return as_text(reply).find(static_cast<char>(completion_mark)) != std::string::npos;
 }
 
+DeviceUploadReply device_upload_reply(const uint8_t *bytes, int32_t count) {
+  DeviceUploadReply out{UploadReplyForm::beginning, 0};
+  if (count == 0) {
+    return out;
+  }
+  if (bytes[0] != checksum_begin_mark) {
+    out.form = UploadReplyForm::other;
+    return out;
+  }
+  int32_t z = 1;
+  while (z < count && is_decimal_digit(static_cast<char>(bytes[z]))) {
+    ++z;
+  }
+  if (z == count) {
+    return out;
+  }
+  const std::optional<int32_t> value = text_to_int_exact(
+      std::string(reinterpret_cast<const char *>(bytes + 1), static_cast<size_t>(z - 1)));
+  const int32_t after = count - (z + 1);
+  if (bytes[z] != checksum_end_mark || !value || after > 1 ||
+      (after == 1 && bytes[z + 1] != completion_mark)) {
+    out.form = UploadReplyForm::other;
+    return out;
+  }
+  out.form = after == 0 ? UploadReplyForm::checksum : UploadReplyForm::complete;
+  out.checksum = *value;
+  return out;
+}
+
 int32_t find_byte(const uint8_t *bytes, int32_t count, int32_t value) {
   const auto wanted = static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu);
   for (int32_t i = 0; i < count; ++i) {

@@ -55,6 +55,21 @@ bool field_differs(const UploadFrame &a, const UploadFrame &b, const SetUpField 
 std::optional<std::string> extract_checksum_text(const std::string &reply);
 bool has_completion_mark(const std::string &reply);
 
+// How far received bytes follow the upload reply that a ZAFT-1 sends: checksum_begin_mark,
+// decimal digits, checksum_end_mark, then completion_mark, and nothing before, between or after
+// them. Bytes are taken as they came, a zero byte as any other.
+enum class UploadReplyForm : uint8_t {
+  beginning, // so far as they go, the reply's beginning: its checksum text is not whole yet
+  checksum,  // the checksum text, whole; the completion mark may still come
+  complete,  // the whole reply
+  other,     // what no device sends: another byte, no digit, or a value beyond 32 bits
+};
+struct DeviceUploadReply {
+  UploadReplyForm form;
+  int32_t checksum; // the digits' value, once the checksum text is whole; else 0
+};
+DeviceUploadReply device_upload_reply(const uint8_t *bytes, int32_t count);
+
 // 0-based index of the first of the first count bytes equal to the low 8 bits of value, or -1.
 int32_t find_byte(const uint8_t *bytes, int32_t count, int32_t value);
 

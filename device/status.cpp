@@ -22,6 +22,8 @@ const char *transfer_status_name(TransferStatus s) {
     return "not_completed";
   case TransferStatus::confirmed:
     return "confirmed";
+  case TransferStatus::garbled_reply:
+    return "garbled_reply";
   case TransferStatus::missing_end_mark:
     return "missing_end_mark";
   case TransferStatus::missing_begin_mark:

@@ -16,6 +16,11 @@ enum class TransferStatus {
   no_checksum_text,     // a reply, but no checksum text in it
   not_completed,        // no completion mark within the bound
   confirmed,
+  // Waiting on answers: a reply with a checksum text that is not what a device sends (the begin
+  // mark, decimal digits, the end mark, then the completion mark, and nothing else before,
+  // between or after them): a sign, other characters, noise around it. It neither refuses nor
+  // confirms. The window's fixed pause reads the checksum text of any reply, as it always did.
+  garbled_reply,
   // Read-out: the reply lacks a mark, its marks are out of order, or its lengths lead beyond
   // what arrived or what a pattern buffer holds.
   missing_end_mark,

@@ -38,10 +38,10 @@ int32_t read_waiting(Line &line, WorkBuffers &buffers, int32_t at) {
   return line_read(line, buffers.receive.data() + at, std::min(waiting, receive_buffer_size - at));
 }
 
-// Writes the bytes as one part of a frame; false when the port did not take every one of them,
-// which ends the exchange: a later part would reach the device out of place.
-bool send_part(Line &line, const uint8_t *bytes, int32_t count) {
-  return line_write(line, bytes, count) == count;
+// Writes the bytes as one part of a frame; gives how many of them the port took. Fewer than all
+// end the exchange: a later part would reach the device out of place.
+int32_t send_part(Line &line, const uint8_t *bytes, int32_t count) {
+  return std::max(line_write(line, bytes, count), 0);
 }
 
 // The end of the pause after a frame of count bytes whose first byte was written at began. The
@@ -89,16 +89,29 @@ TransferStatus wait_for_completion(Line &line, WorkBuffers &buffers, std::string
   }
 }
 
+// The checksum that a reply states by the window's rule: the value of its checksum text.
+std::optional<int32_t> stated_checksum(const WorkBuffers &buffers, int32_t got) {
+  const std::optional<std::string> text = extract_checksum_text(batch_text(buffers, got));
+  return text ? std::optional<int32_t>(text_to_int(*text)) : std::nullopt;
+}
+
 // Whether the bytes received so far settle the reply that an exchange waits for, so that a
 // caller waiting on answers need not wait out the pause; checksum is the one computed.
 using ReplySettled = bool (*)(const WorkBuffers &buffers, int32_t got, int32_t checksum);
 
-// An upload reply is settled once its checksum text is whole (later bytes cannot change the
-// first marks) and either differs or, agreeing, is followed by the completion mark.
+// An upload reply is settled once it is whole as a device sends it; or once it is no longer what
+// a device sends and its checksum text either differs (a garbled reply) or, agreeing, is
+// followed by the completion mark. One without a checksum text is read on: one may still come. A
+// checksum text that differs waits for its completion mark too, so that what follows it is seen
+// before the device is taken to refuse.
 bool upload_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t checksum) {
-  const std::string reply = batch_text(buffers, got);
-  const std::optional<std::string> checksum_text = extract_checksum_text(reply);
-  return checksum_text && (text_to_int(*checksum_text) != checksum || has_completion_mark(reply));
+  const UploadReplyForm form = device_upload_reply(buffers.receive.data(), got).form;
+  if (form == UploadReplyForm::complete) {
+    return true;
+  }
+  const std::optional<int32_t> stated = stated_checksum(buffers, got);
+  return form == UploadReplyForm::other && stated &&
+         (*stated != checksum || has_completion_mark(batch_text(buffers, got)));
 }
 
 bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
@@ -212,7 +225,9 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
       line_settle_before_write(line, line_time(zaft1_line, frame.size));
   const Clock::time_point began = Clock::now();
   for (const FramePart &part : frame.parts) {
-    if (!send_part(line, frame.bytes.data() + part.offset, part.length)) {
+    const int32_t took = send_part(line, frame.bytes.data() + part.offset, part.length);
+    outcome.frame_sent += took;
+    if (took != part.length) {
       return TransferStatus::line_failed;
     }
   }
@@ -241,6 +256,16 @@ TransferStatus upload(Line &line, const UploadFrame &frame, WorkBuffers &buffers
     return judged(TransferStatus::no_checksum_text);
   }
   outcome.device_checksum = text_to_int(*checksum_text);
+  if (wait == ReplyWait::until_answered && outcome.device_checksum != outcome.checksum) {
+    // Only a reply that a device sends refuses: a sign, other characters, noise around it are
+    // the line's, and no refusal. A checksum that agrees confirms as the window's does (with
+    // the read-back to check it), bytes around it or a completion mark that comes later.
+    const DeviceUploadReply device = device_upload_reply(buffers.receive.data(), got);
+    if (device.form != UploadReplyForm::checksum && device.form != UploadReplyForm::complete) {
+      return judged(TransferStatus::garbled_reply);
+    }
+    outcome.device_checksum = device.checksum;
+  }
   if (outcome.device_checksum != outcome.checksum) {
     return judged(TransferStatus::checksum_mismatch);
   }
@@ -254,7 +279,8 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
   const Clock::time_point began = Clock::now();
   const Clock::time_point give_up = began + reply_limit + line.latency;
   status = TransferStatus::line_failed;
-  if (!send_part(line, &readout_request_mark, 1) || !line_settle_after_write(line, settled_by)) {
+  if (send_part(line, &readout_request_mark, 1) != 1 ||
+      !line_settle_after_write(line, settled_by)) {
     return 0;
   }
   const int32_t errors_before = line.errors_reported;
@@ -279,7 +305,7 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
 
 TransferOutcome program_on(Line &line, const ParameterForm &form, const std::string &port,
                            WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}, 0};
   // Both patterns are read before the port is opened: a pattern longer than the device holds
   // would make a frame the device cannot take, so nothing at all is sent.
   const Upload sent = upload_from_form(form);
@@ -343,7 +369,7 @@ void let_line_settle(Line &line, const std::string &port, int32_t quiet_ms, int3
 
 TransferOutcome read_out_on(Line &line, const ParameterForm &form, const std::string &port,
                             WorkBuffers &buffers, const ExchangeOptions &options) {
-  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}};
+  TransferOutcome outcome{TransferStatus::port_not_opened, 0, 0, {}, {}, 0};
   if (!ready_for(line, port, options, outcome)) {
     return outcome;
   }

@@ -29,19 +29,23 @@ struct WorkBuffers {
 // could not be opened or the line failed, failure says why, as far as the line knows. frame is
 // the set-up's bytes as they travelled: the upload frame sent, or an accepted read-out's record
 // and patterns as the device sent them, framed alike (size 0 until known), so that two set-ups
-// compare byte for byte.
+// compare byte for byte. frame_sent is how many of the upload frame's bytes the line took: all
+// of them once the frame went out, fewer when the line failed while it went, 0 for a read-out.
 struct TransferOutcome {
   TransferStatus status;
   int32_t checksum;
   int32_t device_checksum;
   LineFailure failure;
   UploadFrame frame;
+  int32_t frame_sent;
 };
 
 // How an exchange waits for the device's reply. The window makes the fixed pause and then looks
 // once. A caller that waits for answers, not for the clock, goes on as soon as the reply it
 // waits for is complete; the pause is then its deadline, and every reply is judged by the same
-// rules: one that begins within the pause counts, one that begins after it does not.
+// rules: one that begins within the pause counts, one that begins after it does not. An upload's
+// checksum counts, when waiting on answers, only in a reply that is what a device sends
+// (device_upload_reply); the window reads it from whatever its one look found.
 enum class ReplyWait { fixed_pause, until_answered };
 
 struct ExchangeOptions {

@@ -12,14 +12,18 @@ namespace {
 // The exchanges that a repetition may mend are those without an answer: none, one cut short or
 // garbled, no completion mark, a failed line; and one whose checksum differs, which on a real
 // line is most often the line (repeating an upload is safe: the device keeps only the last
-// set-up). A port that does not open, or a pattern the device cannot hold, stays as it is.
-bool worth_repeating(TransferStatus s) {
+// set-up). A port that does not open, or a pattern the device cannot hold, stays as it is. find
+// asks again only where something answered: a port without a device, silent or failing, is its
+// common case, and asking it again would only make the search slow.
+bool worth_repeating(Exchange exchange, TransferStatus s) {
   switch (s) {
   case TransferStatus::line_failed:
   case TransferStatus::no_reply:
+    return exchange != Exchange::find;
   case TransferStatus::line_error:
   case TransferStatus::checksum_mismatch:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::missing_end_mark:
   case TransferStatus::missing_begin_mark:
@@ -61,6 +65,7 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
   WorkBuffers &buffers = s.buffers != nullptr ? *s.buffers : own;
   TransferOutcome outcome{};
   for (int32_t attempt = 0;; ++attempt) {
+    const bool was_open = line_is_open(line);
     if (attempt > 0) {
       --repetitions_left;
       // A reply that comes after the deadline is none; it must not answer the repetition.
@@ -80,10 +85,18 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
                   ? program_on(line, *upload_form, d.port, buffers, options)
                   : read_out_on(line, memory_form(read), d.port, buffers, options);
     d.attempts.push_back(Attempt{exchange, outcome});
+    // An exchange that failed on a line opened for it has closed it again.
+    if (!was_open && (line_is_open(line) || outcome.status == TransferStatus::line_failed)) {
+      ++d.connections;
+    }
+    if (upload_form != nullptr && outcome.status == TransferStatus::line_failed &&
+        outcome.frame_sent > 0) {
+      d.frame_out_on_failed_line = true;
+    }
     if (s.watch.ended != nullptr) {
       s.watch.ended(s.watch.context, d, log.get());
     }
-    if (!worth_repeating(outcome.status) || repetitions_left <= 0) {
+    if (!worth_repeating(exchange, outcome.status) || repetitions_left <= 0) {
       if (read_into != nullptr && outcome.status == TransferStatus::accepted) {
         *read_into = read;
       }
@@ -179,6 +192,8 @@ RunOutcome outcome_of(TransferStatus s) {
     return RunOutcome::pattern_does_not_fit;
   case TransferStatus::no_checksum_text:
     return RunOutcome::no_checksum_text;
+  case TransferStatus::garbled_reply:
+    return RunOutcome::garbled_reply;
   case TransferStatus::not_completed:
     return RunOutcome::not_completed;
   case TransferStatus::confirmed:
@@ -215,6 +230,7 @@ const char *run_outcome_name(RunOutcome o) {
   case RunOutcome::checksum_mismatch:
   case RunOutcome::pattern_does_not_fit:
   case RunOutcome::no_checksum_text:
+  case RunOutcome::garbled_reply:
   case RunOutcome::not_completed:
   case RunOutcome::confirmed:
   case RunOutcome::missing_end_mark:
@@ -281,6 +297,11 @@ void program_checked(const RunSettings &s, const ParameterForm &form, DeviceRun 
     d.uploaded = true;
     d.upload = exchange_repeating(s, line, d, Exchange::program, &form, nullptr,
                                   budget_for(s, d, uploads_left, none));
+    if (d.frame_out_on_failed_line && (d.upload.status == TransferStatus::port_not_opened ||
+                                       d.upload.status == TransferStatus::port_busy)) {
+      // The port opened for the run; what became of the device is the failed line's doing.
+      d.outcome = RunOutcome::line_failed;
+    }
     if (d.upload.status != TransferStatus::confirmed || !s.read_back) {
       return;
     }
@@ -322,9 +343,10 @@ void verify_against(const RunSettings &s, const UploadFrame &expected_frame,
 void find_on(const RunSettings &s, DeviceRun &d) {
   Line line;
   MemoryForm memory{};
-  int32_t no_repetition = 0;
-  const TransferOutcome outcome =
-      exchange_repeating(s, line, d, Exchange::find, nullptr, &memory, no_repetition);
+  int32_t repetitions = s.retries;
+  int32_t none = 0;
+  const TransferOutcome outcome = exchange_repeating(s, line, d, Exchange::find, nullptr, &memory,
+                                                     budget_for(s, d, repetitions, none));
   if (outcome.status == TransferStatus::accepted) {
     d.has_set_up = true;
     d.set_up = memory;

@@ -28,12 +28,13 @@ enum class RunOutcome : uint8_t {
   // The transfer statuses, as the last exchange ended.
   port_not_opened,
   port_busy,
-  line_failed,
+  line_failed, // also program's when the port did not open again after such a failure
   no_reply,
   line_error,
   checksum_mismatch,
   pattern_does_not_fit,
   no_checksum_text,
+  garbled_reply,
   not_completed,
   confirmed, // programmed, and (unless not asked for) read back equal to what was sent
   missing_end_mark,
@@ -72,6 +73,11 @@ struct DeviceRun {
   MemoryForm set_up;         // as the window would show it
   UploadFrame set_up_frame;  // as its bytes travelled, framed as an upload
   std::vector<Difference> differences;
+  // program: an upload's line failed after bytes of its frame had gone out, wholly or in part:
+  // the device may hold the set-up, whatever the run did after.
+  bool frame_out_on_failed_line;
+  // How often the device's line was opened: more than once when it failed and was opened anew.
+  int32_t connections;
 };
 
 // Where a run reports each attempt as it ends, with the attempt's trace when the run is traced,
@@ -116,8 +122,10 @@ void read_agreed(const RunSettings &settings, DeviceRun &device);
 // bytes: equal or different with the differences, or the read's failure.
 void verify_against(const RunSettings &settings, const UploadFrame &expected_frame,
                     const MemoryForm &expected, DeviceRun &device);
-// One read-out, not repeated: whether a ZAFT-1 answers at all. accepted with the set-up as it
-// came, or what came instead.
+// One read-out: whether a ZAFT-1 answers at all. A reply that cannot be taken apart or whose
+// checksum differs (the tail of an old reply, a line error) is asked again within the
+// repetitions; no reply and a failed line are not, so that a port without a device costs one
+// read-out. accepted with the set-up as it came, or what came last instead.
 void find_on(const RunSettings &settings, DeviceRun &device);
 
 // The same for several devices, each on a thread of its own, so that a run takes about as long

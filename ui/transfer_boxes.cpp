@@ -41,6 +41,7 @@ void show_readout_outcome(const TransferOutcome &outcome) {
     break;
   case TransferStatus::pattern_does_not_fit:
   case TransferStatus::no_checksum_text:
+  case TransferStatus::garbled_reply:
   case TransferStatus::not_completed:
   case TransferStatus::confirmed:
     // Outcomes of an upload only.

@@ -354,6 +354,13 @@ protected:
   }
   // What the simulator received since the mark, in hex.
   static size_t mark(const Simulator &s) { return received(s).size(); }
+  // Waits, a second at most, until the simulator has received something since the mark: its
+  // exchange has begun under the faults it had then.
+  static void wait_until_asked(const Simulator &s, size_t mark) {
+    for (int i = 0; i < 200 && received(s).size() == mark; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   static std::string received_since(const Simulator &s, size_t mark) {
     return hex(received(s).substr(mark));
   }
@@ -831,6 +838,7 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
   const std::string silent = "keine Antwort vom " + geraet + ".";
   const std::string cut = "Daten unvollst\xC3\xA4ndig: das Ende der " + pruefsumme + " fehlt.";
   const std::string line_failed = "Leitung ausgefallen";
+  const std::string garbled = "Antwort gest\xC3\xB6rt";
   const std::vector<std::string> once = {"read"};
   const std::vector<std::string> thrice = {"read", "read", "read"};
   const std::vector<std::string> uploads = {"program", "program", "program"};
@@ -853,6 +861,10 @@ TEST_F(Faults, EachFailureHasItsExitCodeAndNamesThePort) {
       {"read", "silent", {"--retries", "0"}, 2, silent, once},
       {"read", "silent", {"--retries=1"}, 2, silent, {"read", "read"}},
       {"program", "reply=55", {}, 2, "Antwort ohne " + pruefsumme, uploads},
+      // Only a reply in the device's own form refuses: a sign, or noise before a checksum that
+      // differs, is no device's reply.
+      {"program", "reply=CA2D3132CBCE", {}, 2, garbled, uploads},
+      {"program", "noise wrong-checksum", {}, 2, garbled, uploads},
       {"program", "completion-never", {}, 2, "keine Fertigmeldung des " + geraet + "s.", uploads},
       {"read", "short=1", {}, 2, cut, thrice},
       {"verify", "short=4", {}, 2, cut, thrice},
@@ -1185,6 +1197,39 @@ TEST_F(Retries, ARepetitionNeverTakesTheLateReplyOfTheAttemptBefore) {
   }
 }
 
+// A line that hangs up once the frame has gone out is opened again and the upload repeated. An
+// exit 0 that took more than one upload, or a new line, says so; one that took neither keeps
+// its message as it always was.
+TEST_F(Retries, AnUploadThatTookARepetitionOrANewLineSaysSo) {
+  put("set-up.bmu", set_up_file);
+  const std::string programmed = sim.port + ": Bitmuster wurden auf das " + geraet + " geladen (" +
+                                 pruefsumme + " 27). Zur\xC3\xBC" + "ckgelesen: gleich.";
+  const ProcessResult plain = cli({"program", "set-up.bmu", "--port", sim.port});
+  EXPECT_EQ(plain.exit_code, 0) << shown(plain);
+  EXPECT_EQ(plain.out, programmed + eol) << shown(plain);
+
+  set_faults(sim, "silent hangup-after=100");
+  const size_t before = mark(sim);
+  JsonRun run{};
+  std::thread programming([&] {
+    run = json_run({"program", "set-up.bmu", "--port", sim.port, "--trace"}, 0);
+  });
+  // The first frame has begun under the hang-up; the repetition meets a device that behaves.
+  wait_until_asked(sim, before);
+  set_faults(sim, "none");
+  programming.join();
+  const std::string context = shown(run.result);
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(
+      attempts_of(run.json["devices"].items[0]),
+      (std::vector<std::string>{"program line_failed", "program confirmed", "read-back accepted"}))
+      << context;
+  EXPECT_EQ(run.json["message"].text,
+            programmed + " Dazu waren 2 Ladevorg\xC3\xA4nge und 1 neue Verbindung n\xC3\xB6tig.")
+      << context;
+  EXPECT_EQ(received_since(sim, before), set_up_frame + set_up_frame + "CD") << context;
+}
+
 using Find = CliTest;
 
 // find asks every port at once for its set-up, and only that, and lists what came back.
@@ -1198,6 +1243,7 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
     std::vector<std::string> lines;  // each line's beginning: the answers
     std::vector<std::string> errors; // and the ports that could not be used, on standard error
     std::vector<std::string> statuses;
+    size_t asked = 1; // how often the other device is asked
   } cases[] = {
       {"silent",
        {answering.port, other.port, absent_port},
@@ -1219,7 +1265,8 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
        {other.port + ": etwas anderes antwortete (" + pruefsumme + " stimmt nicht",
         "kein ZAFT-1 an der Schnittstelle."},
        {},
-       {"checksum_mismatch"}},
+       {"checksum_mismatch"},
+       3},
   };
   for (const auto &c : cases) {
     set_faults(other, c.faults);
@@ -1238,11 +1285,17 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i] << "\n" << context;
       }
     }
-    const auto asks = [&](const Simulator &s) {
-      return std::find(c.ports.begin(), c.ports.end(), s.port) != c.ports.end() ? "CD" : "";
+    const auto asks = [&](const Simulator &s, size_t times) {
+      const bool given = std::find(c.ports.begin(), c.ports.end(), s.port) != c.ports.end();
+      std::string requests;
+      for (size_t i = 0; given && i < times; ++i) {
+        requests += "CD";
+      }
+      return requests;
     };
-    EXPECT_EQ(received_since(answering, before[0]), asks(answering)) << context;
-    EXPECT_EQ(received_since(other, before[1]), asks(other)) << "once, not repeated\n" << context;
+    EXPECT_EQ(received_since(answering, before[0]), asks(answering, 1)) << context;
+    // A silent device once; one whose replies do not agree with their checksum asked again.
+    EXPECT_EQ(received_since(other, before[1]), asks(other, c.asked)) << context;
 
     const JsonRun j = json_run(args, c.code);
     // No port that could be opened is a failure to open, as for read.
@@ -1257,6 +1310,27 @@ TEST_F(Find, ListsWhatEachPortAnswered) {
     EXPECT_EQ(statuses, c.statuses) << context;
   }
   set_faults(other, "none");
+}
+
+// A first answer that cannot be taken apart (here a reply without its first byte, as what is left
+// of one that nobody read) is asked again, as read asks, before find says that no ZAFT-1 is
+// there.
+TEST_F(Find, AnAnswerThatCannotBeTakenApartIsAskedAgain) {
+  set_faults(sim, "drop-head=1");
+  const size_t before = mark(sim);
+  JsonRun run{};
+  std::thread finding([&] { run = json_run({"find", "--port", sim.port}, 0); });
+  wait_until_asked(sim, before);
+  set_faults(sim, "none");
+  finding.join();
+  const std::string context = shown(run.result);
+  EXPECT_EQ(run.json["status"].text, "found") << context;
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  const std::vector<std::string> attempts = attempts_of(run.json["devices"].items[0]);
+  ASSERT_EQ(attempts.size(), 2u) << context;
+  EXPECT_NE(attempts[0], "find accepted") << context;
+  EXPECT_EQ(attempts[1], "find accepted") << context;
+  EXPECT_EQ(received_since(sim, before), "CDCD") << context;
 }
 
 using BadInput = CliTest;
@@ -2092,6 +2166,34 @@ TEST_F(Network, AServerThatStopsFailsTheLine) {
   EXPECT_NE((*j)["message"].text.find("Verbindung geschlossen"), std::string::npos) << shown(run);
   std::printf("the run ended %.1f ms after ser2net was stopped\n", ms);
 }
+
+// ser2net stopped once the frame has gone out: the device may hold the set-up, and the run
+// says so. That the port does not open again for the repetition came after: the line failed
+// (exit 2), not the port (exit 3).
+TEST_F(Network, AServerThatStopsAfterTheFrameLeavesTheSetUpInDoubt) {
+  put("set-up.bmu", set_up_file);
+  set_faults(sim, "completion-never");
+  JsonRun run{};
+  std::thread cut([&] { run = json_run({"program", "set-up.bmu", "--port", server.rfc2217}, 2); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(server.pid, SIGTERM);
+  cut.join();
+  set_faults(sim, "none");
+  const std::string context = shown(run.result);
+  EXPECT_EQ(run.json["status"].text, "line_failed") << context;
+  ASSERT_EQ(run.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(attempts_of(run.json["devices"].items[0]),
+            (std::vector<std::string>{"program line_failed", "program port_not_opened"}))
+      << context;
+  const std::string message = run.json["message"].text;
+  EXPECT_EQ(message.rfind(server.rfc2217 + ": Leitung ausgefallen: ", 0), 0u) << context;
+  for (const std::string &said :
+       {std::string("Verbindung geschlossen"),
+        "ganz oder zum Teil gesendet; das " + geraet + " h\xC3\xA4lt sie wom\xC3\xB6glich.",
+        "Danach: " + not_opened}) {
+    EXPECT_NE(message.find(said), std::string::npos) << said << "\n" << context;
+  }
+}
 #endif
 
 // socat as a one-shot forwarder straight to the device (tests/net/socat-run): it serves one
@@ -2339,6 +2441,22 @@ TEST_F(Peers, AFloodOnARawPortHoldsNoRun) {
   const std::optional<Json> j = parse_json(r.out);
   ASSERT_TRUE(j.has_value()) << "ended without its report: " << shown(r);
   EXPECT_EQ((*j)["exit_code"].number, r.exit_code) << shown(r);
+}
+
+// A raw port on a noisy line passes on bytes without end, among them a checksum text that no
+// device sends: that is no refusal of the upload (exit 1), but no answer (exit 2).
+TEST_F(Peers, NoiseWithAChecksumInItRefusesNoUpload) {
+  put("set-up.bmu", set_up_file);
+  const std::string port =
+      "socket://" + text_replace(telnet_peer("noisy-checksum"), "rfc2217://", "");
+  const JsonRun r = json_run(
+      {"program", "set-up.bmu", "--port", port, "--net-timeout", "500", "--retries", "0"}, 2);
+  const std::string context = shown(r.result);
+  EXPECT_EQ(r.json["status"].text, "garbled_reply") << context;
+  ASSERT_EQ(r.json["devices"].items.size(), 1u) << context;
+  EXPECT_EQ(attempts_of(r.json["devices"].items[0]),
+            std::vector<std::string>{"program garbled_reply"})
+      << context;
 }
 
 // What a run checks, shows and sends comes from one reading of its pattern file.

@@ -1,5 +1,5 @@
-// Arbitrary bytes as a device reply: the read-out parse, the upload reply's checksum text and
-// completion mark, and the number rule that reads the checksum text.
+// Arbitrary bytes as a device reply: the read-out parse, the upload reply's checksum text,
+// completion mark and form, and the number rule that reads the checksum text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(text.find(*sum) != std::string::npos);
   }
   check(extract_checksum_text(text) == sum);
+  // A reply in the device's own form is read alike by the window's rule; once the bytes leave
+  // that form, no byte after them brings them back to it.
+  const DeviceUploadReply own = device_upload_reply(data, count);
+  if (own.form == UploadReplyForm::checksum || own.form == UploadReplyForm::complete) {
+    check(sum && text_to_int(*sum) == own.checksum);
+    check((own.form == UploadReplyForm::complete) == (data[size - 1] == completion_mark));
+  }
+  if (count > 0 && device_upload_reply(data, count - 1).form == UploadReplyForm::other) {
+    check(own.form == UploadReplyForm::other);
+  }
   check(has_completion_mark(reply) ==
         (text.find(static_cast<char>(completion_mark)) != std::string::npos));
 

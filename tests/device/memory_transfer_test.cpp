@@ -30,7 +30,8 @@ struct ScriptedDevice {
   Bytes received;
   LineClock::time_point first{};
   bool answered;
-  milliseconds line_error_after{-1}; // after the reply has begun; -1: none
+  milliseconds line_error_after{-1};   // after the reply has begun; -1: none
+  bool hangs_up_at_first_byte = false; // the line ends as the first bytes reach the device
 };
 
 void device_receives(void *context, const uint8_t *bytes, int32_t count,
@@ -38,6 +39,9 @@ void device_receives(void *context, const uint8_t *bytes, int32_t count,
   auto &d = *static_cast<ScriptedDevice *>(context);
   if (d.received.empty()) {
     d.first = control.now;
+    if (d.hangs_up_at_first_byte) {
+      memory_end(control, milliseconds(0), LineFailureKind::line_down);
+    }
   }
   d.received.insert(d.received.end(), bytes, bytes + count);
   if (d.answered || d.received.size() < d.count) {
@@ -131,6 +135,80 @@ TEST_F(MemoryUpload, EachReplyHasItsOutcome) {
   }
 }
 
+Bytes text_bytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// Waiting on answers, a reply refuses only in the form a device sends it: the begin mark,
+// decimal digits, the end mark, the completion mark, and nothing else. Any other reply whose
+// checksum differs is garbled: the device did not send it. A checksum that agrees confirms as in
+// the window, which reads the checksum text of whatever its one look found, as it always did:
+// the read-back checks the upload.
+TEST_F(MemoryUpload, OnlyAReplyInTheDevicesOwnFormRefusesOrConfirms) {
+  int32_t checksum = 0;
+  const Bytes sent = frame(checksum);
+  ASSERT_EQ(checksum, 30) << "the initial set-up's";
+  const Bytes ce{completion_mark};
+  const Bytes own = checksum_text(checksum) + ce;
+  const Bytes other = checksum_text(checksum + 1) + ce;
+  const auto marked = [&](const std::string &text) {
+    return Bytes{checksum_begin_mark} + text_bytes(text) + Bytes{checksum_end_mark} + ce;
+  };
+  struct Case {
+    const char *what;
+    Bytes reply;
+    TransferStatus window; // after the fixed pause
+    TransferStatus answered;
+  };
+  const Case cases[] = {
+      {"exact", own, TransferStatus::confirmed, TransferStatus::confirmed},
+      {"exact, another checksum", other, TransferStatus::checksum_mismatch,
+       TransferStatus::checksum_mismatch},
+      {"another checksum, no completion mark", checksum_text(checksum + 1),
+       TransferStatus::checksum_mismatch, TransferStatus::checksum_mismatch},
+      {"a leading zero", marked("030"), TransferStatus::confirmed, TransferStatus::confirmed},
+      {"with a sign", marked("-12"), TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"with a plus sign", marked("+30"), TransferStatus::confirmed, TransferStatus::confirmed},
+      {"digits after a space", marked(" 30"), TransferStatus::confirmed, TransferStatus::confirmed},
+      {"digits with a space between", marked("3 0"), TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"digits beyond 32 bits", marked("4294967326"), TransferStatus::confirmed,
+       TransferStatus::confirmed},
+      {"digits beyond 32 bits, another checksum", marked("4294967327"),
+       TransferStatus::checksum_mismatch, TransferStatus::garbled_reply},
+      {"noise before", Bytes(200, 0x55) + own, TransferStatus::confirmed,
+       TransferStatus::confirmed},
+      {"noise before another checksum", Bytes(200, 0x55) + other, TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"a byte between the checksum and the completion mark",
+       checksum_text(checksum) + Bytes{0x55} + ce, TransferStatus::confirmed,
+       TransferStatus::confirmed},
+      {"a byte between another checksum and the completion mark",
+       checksum_text(checksum + 1) + Bytes{0x55} + ce, TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
+      {"a byte after the completion mark", own + Bytes{0x55}, TransferStatus::confirmed,
+       TransferStatus::confirmed},
+      {"a byte after another checksum's completion mark", other + Bytes{0x55},
+       TransferStatus::checksum_mismatch, TransferStatus::garbled_reply},
+      {"marks without digits", marked(""), TransferStatus::no_checksum_text,
+       TransferStatus::no_checksum_text},
+      {"more noise than the receive buffer holds", Bytes(1500, 0x55) + other,
+       TransferStatus::no_checksum_text, TransferStatus::no_checksum_text},
+  };
+  for (ReplyWait wait : {ReplyWait::fixed_pause, ReplyWait::until_answered}) {
+    for (const Case &c : cases) {
+      ScriptedDevice device{sent.size(), c.reply, milliseconds(5), false, false, {}, {}, false};
+      const TransferOutcome o = program(device, wait);
+      const bool window = wait == ReplyWait::fixed_pause;
+      EXPECT_EQ(transfer_status_name(o.status),
+                std::string(transfer_status_name(window ? c.window : c.answered)))
+          << c.what << (window ? ", fixed pause" : ", answers");
+      if (o.status == TransferStatus::checksum_mismatch) {
+        EXPECT_NE(o.device_checksum, checksum) << c.what << ": the device's checksum is known";
+      }
+    }
+  }
+}
+
 // The reply's deadline counts from when the last byte can have reached the device: a frame of
 // two full patterns takes 580 ms at 9600 baud, longer than the pause itself.
 TEST_F(MemoryUpload, AFullFrameIsAnsweredAtLineSpeed) {
@@ -159,8 +237,9 @@ TEST_F(MemoryUpload, ALineThatTakesNothingOrEndsFailsTheExchange) {
   current_peer = peer_of(device);
   current_peer.takes_nothing = true;
   const ExchangeOptions options{ReplyWait::until_answered, nullptr, &memory_opener};
-  EXPECT_EQ(program_device(memory_form(memory), "memory", buffers, options).status,
-            TransferStatus::line_failed);
+  const TransferOutcome nothing = program_device(memory_form(memory), "memory", buffers, options);
+  EXPECT_EQ(nothing.status, TransferStatus::line_failed);
+  EXPECT_EQ(nothing.frame_sent, 0) << "nothing of the frame went out";
 
   current_peer = peer_of(device);
   current_peer.ends = LineFailureKind::line_down;
@@ -168,6 +247,14 @@ TEST_F(MemoryUpload, ALineThatTakesNothingOrEndsFailsTheExchange) {
   const TransferOutcome o = program_device(memory_form(memory), "memory", buffers, options);
   EXPECT_EQ(o.status, TransferStatus::line_failed);
   EXPECT_EQ(o.failure.kind, LineFailureKind::line_down) << "the line's reason reaches the outcome";
+  EXPECT_EQ(o.frame_sent, static_cast<int32_t>(sent.size())) << "the whole frame had gone out";
+
+  ScriptedDevice cut{sent.size(), Bytes{}, milliseconds(0), false, false, {}, {}, false};
+  cut.hangs_up_at_first_byte = true;
+  current_peer = peer_of(cut);
+  const TransferOutcome part = program_device(memory_form(memory), "memory", buffers, options);
+  EXPECT_EQ(part.status, TransferStatus::line_failed);
+  EXPECT_EQ(part.frame_sent, 1) << "the start mark, the one part that went out";
 }
 
 using MemoryReadout = Fixture;

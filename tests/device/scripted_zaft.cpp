@@ -29,6 +29,10 @@ void answer(std::deque<ScriptedReply> &script, const ScriptedReply &fallback,
   if (!script.empty()) {
     script.pop_front();
   }
+  if (reply.hang_up) {
+    memory_end(control, reply.delay, LineFailureKind::server_closed);
+    return;
+  }
   const size_t first =
       reply.split > 0 ? std::min(reply.split, reply.bytes.size()) : reply.bytes.size();
   memory_send(control, reply.delay, reply.bytes.data(), static_cast<int32_t>(first));
@@ -100,6 +104,14 @@ void receives(void *context, const uint8_t *bytes, int32_t count, MemoryPeerCont
 }
 
 Line open_scripted(const std::string &, const LineSettings &, int32_t, int32_t) {
+  if (scripted_zaft.opens_left == 0) {
+    Line gone;
+    gone.failure.kind = LineFailureKind::connection_refused;
+    return gone;
+  }
+  if (scripted_zaft.opens_left > 0) {
+    --scripted_zaft.opens_left;
+  }
   return open_memory_line(
       MemoryPeer{receives, &scripted_zaft, false, {}, {}, LineFailureKind::none, {}});
 }

@@ -16,11 +16,13 @@
 using Bytes = std::vector<uint8_t>;
 
 // One reply: its bytes, how long after the request or frame it comes, and whether the line
-// reports an error while it comes.
+// reports an error while it comes; or, hanging up, none: the line ends after the delay, as a
+// device server's connection that closes.
 struct ScriptedReply {
   Bytes bytes;
   std::chrono::milliseconds delay{5};
   bool line_error = false;
+  bool hang_up = false;
   // The bytes from split on come this much later, as a path whose delay varies passes them on.
   size_t split = 0;
   std::chrono::milliseconds pause{0};
@@ -31,6 +33,7 @@ struct ScriptedZaft {
   std::deque<ScriptedReply> uploads;  // one for each frame; none left: the device confirms it
   std::vector<std::string> asked;     // "read" or "program", in order
   std::vector<Bytes> frames;          // each frame taken
+  int32_t opens_left = -1;            // how many more lines open; -1: every one
   // Taking a frame in.
   Bytes frame;
   int32_t need = 0;

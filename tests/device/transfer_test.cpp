@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -469,16 +470,22 @@ Bytes traced(const LineTrace &log, TraceDirection direction) {
 using Answers = Exchange;
 
 // Waiting on answers ends an exchange as soon as its reply is settled, and judges every reply as
-// the fixed pause does: the same status for each of the device's behaviours, both directions.
+// the fixed pause does: the same status for each of the device's behaviours, both directions,
+// but for an upload reply that no device sends, which only the window's one look takes as it is.
 TEST_F(Answers, WaitingOnAnswersJudgesEveryReplyAsThePauseDoes) {
   struct Case {
     bool upload;
     const char *faults;
     TransferStatus status;
+    std::optional<TransferStatus> answered{}; // waiting on answers, where it differs
   };
   const Case cases[] = {
       {true, "none", TransferStatus::confirmed},
+      // Bytes before the checksum, or between it and the completion mark: a refusal counts
+      // only in the device's own form, a confirmation as the window takes it.
       {true, "noise", TransferStatus::confirmed},
+      {true, "noise wrong-checksum", TransferStatus::checksum_mismatch,
+       TransferStatus::garbled_reply},
       {true, "completion-later=800", TransferStatus::confirmed},
       {true, "delay=400", TransferStatus::confirmed},
       {true, "delay=600", TransferStatus::no_reply},
@@ -502,9 +509,12 @@ TEST_F(Answers, WaitingOnAnswersJudgesEveryReplyAsThePauseDoes) {
       c.upload ? upload(c.faults) : read_out(c.faults);
       const std::string context = std::string(c.upload ? "upload " : "read-out ") + c.faults +
                                   (w == ReplyWait::fixed_pause ? ", fixed pause" : ", answers");
-      EXPECT_EQ(transfer_status_name(last.status), std::string(transfer_status_name(c.status)))
+      const TransferStatus expected =
+          w == ReplyWait::until_answered && c.answered ? *c.answered : c.status;
+      EXPECT_EQ(transfer_status_name(last.status), std::string(transfer_status_name(expected)))
           << context;
-      if (std::string(c.faults) == "delay=600") {
+      // What comes after the exchange has ended must not reach the next one.
+      if (std::string(c.faults) == "delay=600" || expected == TransferStatus::garbled_reply) {
         let_the_late_reply_pass();
       }
     }

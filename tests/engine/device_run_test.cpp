@@ -177,6 +177,9 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
     r.bytes[1] ^= 1;
     return r;
   }();
+  // No device sends a sign: it neither refuses nor confirms, and is asked again.
+  const ScriptedReply signed_sum{
+      Bytes{checksum_begin_mark, '-', '1', '2', checksum_end_mark, completion_mark}};
   const ProgramCase cases[] = {
       {"equal at once", {}, {reply_of(own)}, RunOutcome::confirmed, {"program", "read"}},
       {"differs once, then agrees with what was sent",
@@ -210,6 +213,16 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
        {},
        RunOutcome::checksum_mismatch,
        {"program", "program", "program"}},
+      {"a reply that no device sends is repeated",
+       {signed_sum},
+       {reply_of(own)},
+       RunOutcome::confirmed,
+       {"program", "program", "read"}},
+      {"replies that no device sends, to the end",
+       {signed_sum, signed_sum, signed_sum},
+       {},
+       RunOutcome::garbled_reply,
+       {"program", "program", "program"}},
       {"a read-back without an answer",
        {},
        {silence, silence, silence},
@@ -238,6 +251,70 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
   }
 }
 
+// A line that fails once frame bytes have gone out leaves the device perhaps holding the set-up:
+// the run keeps that fact, and ends as the line's failure even when the port then does not open
+// again. How often the line was opened is a fact of the run too.
+TEST(EngineProgram, ALineThatFailsAfterTheFrameWentOutIsKept) {
+  const ScriptedReply hang_up{{}, std::chrono::milliseconds(5), false, true};
+  const struct {
+    const char *what;
+    std::vector<ScriptedReply> uploads;
+    int32_t retries;
+    int32_t opens; // lines that open; -1: every one
+    RunOutcome outcome;
+    std::vector<std::string> attempts;
+    bool frame_out;
+    int32_t connections;
+  } cases[] = {
+      {"one upload on one line",
+       {},
+       2,
+       -1,
+       RunOutcome::confirmed,
+       {"program confirmed", "read-back accepted"},
+       false,
+       1},
+      {"a hang-up, then a new line",
+       {hang_up},
+       2,
+       -1,
+       RunOutcome::confirmed,
+       {"program line_failed", "program confirmed", "read-back accepted"},
+       true,
+       2},
+      {"a hang-up without repetitions",
+       {hang_up},
+       0,
+       -1,
+       RunOutcome::line_failed,
+       {"program line_failed"},
+       true,
+       1},
+      {"a hang-up, and the port does not open again",
+       {hang_up},
+       2,
+       1,
+       RunOutcome::line_failed,
+       {"program line_failed", "program port_not_opened"},
+       true,
+       1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_zaft = ScriptedZaft{};
+    scripted_zaft.uploads.assign(c.uploads.begin(), c.uploads.end());
+    scripted_zaft.readouts = {reply_of(own)};
+    scripted_zaft.opens_left = c.opens;
+    DeviceRun d = fresh_device();
+    MemoryForm form = own;
+    program_checked(answering_run(c.retries, &scripted_opener), memory_form(form), d);
+    EXPECT_EQ(run_outcome_name(d.outcome), std::string(run_outcome_name(c.outcome)));
+    EXPECT_EQ(attempts_of(d), c.attempts);
+    EXPECT_EQ(d.frame_out_on_failed_line, c.frame_out);
+    EXPECT_EQ(d.connections, c.connections);
+  }
+}
+
 // Without the read-back an upload counts on the device's checksum alone.
 TEST(EngineProgram, NoReadBackWhenNotAsked) {
   scripted_zaft = ScriptedZaft{};
@@ -248,6 +325,53 @@ TEST(EngineProgram, NoReadBackWhenNotAsked) {
   program_checked(s, memory_form(form), d);
   EXPECT_EQ(d.outcome, RunOutcome::confirmed);
   EXPECT_EQ(scripted_zaft.asked, std::vector<std::string>{"program"});
+}
+
+// find asks again when what came cannot be taken apart or does not agree with its checksum (the
+// tail of a reply nobody read, a line error), within the repetitions; a silent port once.
+TEST(EngineFind, AReplyThatDoesNotParseIsAskedAgain) {
+  const ScriptedReply whole = reply_of(own);
+  // What is left of an older reply: its patterns and checksum, without its start.
+  const ScriptedReply tail{Bytes(whole.bytes.end() - 12, whole.bytes.end())};
+  const struct {
+    const char *what;
+    std::vector<ScriptedReply> replies;
+    RunOutcome outcome;
+    std::vector<std::string> attempts;
+  } cases[] = {
+      {"an answer at once", {whole}, RunOutcome::accepted, {"find accepted"}},
+      {"the tail of an old reply, then the answer",
+       {tail, whole},
+       RunOutcome::accepted,
+       {"find missing_start_mark", "find accepted"}},
+      {"a line error, then the answer",
+       {during_line_error(own), whole},
+       RunOutcome::accepted,
+       {"find line_error", "find accepted"}},
+      {"a checksum that differs, then the answer",
+       {with_checksum_off(own), whole},
+       RunOutcome::accepted,
+       {"find checksum_mismatch", "find accepted"}},
+      {"broken to the end",
+       {tail, tail, tail},
+       RunOutcome::missing_start_mark,
+       {"find missing_start_mark", "find missing_start_mark", "find missing_start_mark"}},
+      {"silence, asked once", {silence}, RunOutcome::no_reply, {"find no_reply"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_zaft = ScriptedZaft{};
+    scripted_zaft.readouts.assign(c.replies.begin(), c.replies.end());
+    DeviceRun d = fresh_device();
+    find_on(answering_run(2, &scripted_opener), d);
+    EXPECT_EQ(run_outcome_name(d.outcome), std::string(run_outcome_name(c.outcome)));
+    EXPECT_EQ(attempts_of(d), c.attempts);
+    EXPECT_EQ(scripted_zaft.asked.size(), c.attempts.size()) << "every attempt asked the device";
+    ASSERT_EQ(d.has_set_up, c.outcome == RunOutcome::accepted);
+    if (d.has_set_up) {
+      EXPECT_TRUE(same_set_up(d.set_up_frame, frame_of(own)));
+    }
+  }
 }
 
 } // namespace

@@ -31,6 +31,10 @@
 #                    end, as fast as the client takes it: a stream that decodes to no data
 #   flood-before     from the moment it accepts, data bytes without end (never an IAC) as fast as
 #                    the client takes them; never negotiates
+#   noisy-checksum   never negotiates; from the first data byte (the exchange has begun), data
+#                    without end, as a raw port on a noisy line might pass on: bytes that are no
+#                    mark, digit, zero or IAC, and after every 207 of them a checksum text with a
+#                    sign and a completion mark (CA 2D 31 32 CB CE), which no device sends
 import os
 import select
 import socket
@@ -50,9 +54,9 @@ OPTIONS = {BINARY: "BINARY", ECHO: "ECHO", SGA: "SGA", COM_PORT: "COM-PORT-OPTIO
 
 MODES = ["good", "never-confirm", "refuse-com-port", "refuse-binary", "offer-echo", "wrong-baud",
          "endless-sb", "endless-sb-later", "line-error", "close-at-once", "busy", "not-telnet", "silent",
-         "flood", "flood-before"]
+         "flood", "flood-before", "noisy-checksum"]
 # Modes that answer nothing at all, whatever the client sends.
-MUTE = {"not-telnet", "silent", "flood-before"}
+MUTE = {"not-telnet", "silent", "flood-before", "noisy-checksum"}
 
 # What the client may switch on: its own options (it sends WILL) and ours (it sends DO).
 AGREE_WILL = {BINARY, SGA, COM_PORT}
@@ -69,6 +73,8 @@ FILLERS = {
     "endless-sb-later": bytes(range(IAC)) * 16,
     "flood": bytes([IAC, NOP]) * 32768,
     "flood-before": bytes(range(IAC)) * 256,
+    "noisy-checksum":
+        (bytes(range(0x3A, 0x7F)) * 3 + bytes([0xCA, 0x2D, 0x31, 0x32, 0xCB, 0xCE])) * 64,
 }
 
 files_lock = threading.Lock()
@@ -170,6 +176,9 @@ def data_byte(c, byte):
         c["streaming"] = True
     if c["mode"] == "flood" and not c["streaming"]:
         note(c, "server IAC NOP without end from the first data byte")
+        c["streaming"] = True
+    if c["mode"] == "noisy-checksum" and not c["streaming"]:
+        note(c, "server noise without end from the first data byte")
         c["streaming"] = True
     if ECHO in c["us"]:  # only offer-echo ever switches ECHO on, and only if the client agreed
         c["out"] += escape(bytes([byte]))
