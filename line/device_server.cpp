@@ -92,15 +92,18 @@ LineFailure as_server_meant(LineFailure f) {
   return f;
 }
 
-// One connection and its set-up, by the port's deadline.
+// One connection and its set-up, by the port's deadline; round_trip gets the connection's, once
+// it is made.
 Line connect_and_set_up(const NetAddress &address, const LineSettings &settings, int32_t timeout_ms,
-                        LineClock::time_point deadline, int32_t round_trip_ms) {
+                        LineClock::time_point deadline, int32_t round_trip_ms,
+                        LineClock::duration &round_trip) {
   Line stream = open_tcp_line(address, ms_until(deadline));
   if (!line_is_open(stream)) {
     return stream;
   }
   stream.hold_back = device_server_hold_back;
   stream.latency = std::max<LineClock::duration>(stream.latency, milliseconds(round_trip_ms));
+  round_trip = std::max(round_trip, stream.latency);
   Line line = address.scheme == NetScheme::rfc2217
                   ? open_rfc2217_line(std::move(stream), settings, ms_until(deadline))
                   : set_up_raw(std::move(stream), ms_until(deadline));
@@ -125,16 +128,32 @@ constexpr milliseconds asked_again_after{50};
 
 Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
                              int32_t timeout_ms, int32_t round_trip_ms) {
+  const auto started = LineClock::now();
   const auto deadline = tcp_port_deadline(address, timeout_ms);
-  const auto stop_asking = deadline_in(busy_asked_for_ms);
-  Line line = connect_and_set_up(address, settings, timeout_ms, deadline, round_trip_ms);
-  // Each new try has its pause and as long again at the least, so that a try cut short by the
-  // bound does not replace what the server said with a time-out of its own.
+  LineClock::duration round_trip = milliseconds(round_trip_ms);
+  // A server that turned the connection away took a round trip of the whole path to say so,
+  // where the connect may have ended at a relay near by.
+  const auto try_once = [&] {
+    const auto tried = LineClock::now();
+    Line l = connect_and_set_up(address, settings, timeout_ms, deadline, round_trip_ms, round_trip);
+    if (!line_is_open(l) && turned_away(l.failure)) {
+      round_trip = std::max(round_trip, LineClock::now() - tried);
+    }
+    return l;
+  };
+  Line line = try_once();
+  // A server is asked again for as long as the last client's close can take to reach it: on a
+  // far path (a relay, a tunnel) that is the path's round trip more. Each new try has its pause
+  // and as long again at the least, so that a try cut short by the bound does not replace what
+  // the server said with a time-out of its own.
   const int32_t try_ms = 2 * static_cast<int32_t>(asked_again_after.count());
-  while (!line_is_open(line) && turned_away(line.failure) && ms_until(stop_asking) > try_ms &&
-         ms_until(deadline) > try_ms) {
+  const auto asking = [&] {
+    return ms_until(started + milliseconds(busy_asked_for_ms) + round_trip) > try_ms &&
+           ms_until(deadline) > try_ms;
+  };
+  while (!line_is_open(line) && turned_away(line.failure) && asking()) {
     line_sleep(static_cast<int32_t>(asked_again_after.count()));
-    line = connect_and_set_up(address, settings, timeout_ms, deadline, round_trip_ms);
+    line = try_once();
   }
   if (!line_is_open(line)) {
     // Whatever the set-up's last step had left, the port had the whole bound.

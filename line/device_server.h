@@ -19,14 +19,16 @@ inline constexpr int32_t default_net_timeout_ms = 3000;
 // its identities were looked up before (any_port_identities); everything the server sent before
 // the line is ready is dropped. A failure that names a bound names timeout_ms. Nothing is left open
 // when it fails; a server that reports that another client holds its device fails as server_busy,
-// once it has said so for busy_asked_for_ms. The line's latency is the path's round trip: the
-// larger of the connect's, the negotiation's (RFC 2217) and round_trip_ms.
+// once it has said so while it was asked again (busy_asked_for_ms). The line's latency is the
+// path's round trip: the larger of the connect's, the negotiation's (RFC 2217) and round_trip_ms.
 Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
                              int32_t timeout_ms, int32_t round_trip_ms = 0);
 
 // ser2net lets its device go some 10 ms after a client has closed, and a one-shot forwarder may
 // be between two clients: a server that turns a new connection away is asked again, within the
-// set-up's bound, for this long.
+// set-up's bound, for this long and the path's round trip more (the connect's, round_trip_ms or
+// the time the server took to turn the connection away), which the last client's close may need
+// to reach it.
 inline constexpr int32_t busy_asked_for_ms = 500;
 
 // A network name opens a device server's line, any other a local serial port.

@@ -2237,6 +2237,21 @@ TEST_F(SlowPath, ARawPortTakesTheRoundTripTheUserStates) {
   EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
 }
 
+// Through a relay that holds each direction back by 600 ms: a run's close reaches ser2net 600 ms
+// after the run ended, and the next run's connection, which the relay makes at once, finds the
+// device still held. The next run asks again for as long as the close can take, the path's round
+// trip, as the user states it here.
+using FarPath = DeviceServerTest;
+
+TEST_F(FarPath, BackToBackRunsAreAskedAgainForAsLongAsTheCloseTakes) {
+  const std::string port = "rfc2217://" + relay();
+  for (int run = 0; run < 3; ++run) {
+    const ProcessResult r = cli({"read", "--port", port, "--retries", "0", "--net-latency", "1200",
+                                 "--net-timeout", "10000"});
+    EXPECT_EQ(r.exit_code, 0) << "run " << run << "\n" << shown(r);
+  }
+}
+
 // pyserial's own RFC 2217 server side (tests/net/pyserial_server.py), as users run it: it offers
 // ECHO, never answers SET-CONTROL 14, serves one client at a time and starts each at 19200 baud.
 class Pyserial : public DeviceServerTest {
