@@ -74,19 +74,21 @@ Line set_up_raw(Line line, int32_t timeout_ms) {
   return line;
 }
 
-// A failure while the connection was set up, as the server meant it: a server that closes may
-// have said why, and ser2net says that another client holds its device.
+// A failure while the connection was set up, as the server meant it: a server that ends the
+// connection may have said why first, however the end showed (its close, a reset, our next bytes
+// refused), and ser2net says that another client holds its device.
 LineFailure as_server_meant(LineFailure f) {
-  const bool broke =
-      f.kind == LineFailureKind::server_closed || f.kind == LineFailureKind::connection_broken ||
-      f.kind == LineFailureKind::server_takes_nothing || f.kind == LineFailureKind::not_telnet ||
-      f.kind == LineFailureKind::subnegotiation_too_long;
+  const bool ended = f.kind == LineFailureKind::server_closed ||
+                     f.kind == LineFailureKind::connection_broken ||
+                     f.kind == LineFailureKind::server_takes_nothing;
+  const bool broke = ended || f.kind == LineFailureKind::not_telnet ||
+                     f.kind == LineFailureKind::subnegotiation_too_long;
   if (!broke) {
     return f;
   }
   if (text_lower(f.server_text).find("in use") != std::string::npos) {
     f.kind = LineFailureKind::server_busy;
-  } else if (f.kind == LineFailureKind::server_closed) {
+  } else if (f.kind == LineFailureKind::server_closed || (ended && !f.server_text.empty())) {
     f.kind = LineFailureKind::closed_before_exchange;
   }
   return f;

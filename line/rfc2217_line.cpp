@@ -362,7 +362,12 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
                                     : LineFailureKind::not_telnet_server,
                   timeout_ms);
   }
-  // The settings go out together and are confirmed in one wait.
+  // The settings go out together and are confirmed in one wait. What has come meanwhile is taken
+  // in first: a server that has said why it gives up and gone would refuse them, and its words
+  // would be left unread.
+  if (pump(line) == line_broken) {
+    return refuse_failed(line);
+  }
   out.count = 0;
   telnet_com_port_setup(s.telnet, settings, out);
   if (!send_all(line, out.bytes.data(), out.count) ||

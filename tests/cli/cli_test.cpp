@@ -2237,6 +2237,28 @@ TEST_F(SlowPath, ARawPortTakesTheRoundTripTheUserStates) {
   EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
 }
 
+// A ser2net whose device cannot be opened says so to each client and closes, at once or after
+// its part of the negotiation: whichever way the end shows, its words are the message, over
+// either scheme.
+using MissingDevice = Network;
+
+TEST_F(MissingDevice, TheServersWordsAreTheMessage) {
+  put("set-up.bmu", set_up_file);
+  for (const std::string &port : {server.rfc2217, server.raw}) {
+    for (int run = 0; run < 5; ++run) {
+      const JsonRun r =
+          json_run(run % 2 == 0 ? std::vector<std::string>{"read", "--port", port}
+                                : std::vector<std::string>{"program", "set-up.bmu", "--port", port},
+                   3);
+      const std::string context = port + ", run " + std::to_string(run) + "\n" + shown(r.result);
+      EXPECT_EQ(r.json["status"].text, "port_not_opened") << context;
+      EXPECT_NE(r.json["message"].text.find("vor dem Austausch geschlossen (\"Device open failure"),
+                std::string::npos)
+          << context;
+    }
+  }
+}
+
 // Through a relay that holds each direction back by 600 ms: a run's close reaches ser2net 600 ms
 // after the run ended, and the next run's connection, which the relay makes at once, finds the
 // device still held. The next run asks again for as long as the close can take, the path's round
@@ -2334,6 +2356,11 @@ TEST_F(Peers, EachMisbehaviourIsNamed) {
       // Floods that hold no data: a run cannot be held in them past its bound.
       {"flood", 2, "no_reply", {"keine Antwort"}},
       {"flood-before", 3, "port_not_opened", {"kein Telnet"}},
+      // Its words came before the reset that refused the next write: they say why.
+      {"say-and-reset",
+       3,
+       "port_not_opened",
+       {"vor dem Austausch geschlossen (\"Device open failure: Value or file not found\")"}},
   };
   const char *dir = std::getenv("ZAFT_PEER_DIR");
   ASSERT_NE(dir, nullptr) << "run through tests/net/telnet_peer.py --dir";

@@ -31,9 +31,12 @@
 #                    end, as fast as the client takes it: a stream that decodes to no data
 #   flood-before     from the moment it accepts, data bytes without end (never an IAC) as fast as
 #                    the client takes them; never negotiates
+#   say-and-reset    answers the client's first negotiation, says "Device open failure: ..." and
+#                    resets the connection, as ser2net in front of a device it cannot open
 import os
 import select
 import socket
+import struct
 import sys
 import threading
 import time
@@ -50,7 +53,7 @@ OPTIONS = {BINARY: "BINARY", ECHO: "ECHO", SGA: "SGA", COM_PORT: "COM-PORT-OPTIO
 
 MODES = ["good", "never-confirm", "refuse-com-port", "refuse-binary", "offer-echo", "wrong-baud",
          "endless-sb", "endless-sb-later", "line-error", "close-at-once", "busy", "not-telnet", "silent",
-         "flood", "flood-before"]
+         "flood", "flood-before", "say-and-reset"]
 # Modes that answer nothing at all, whatever the client sends.
 MUTE = {"not-telnet", "silent", "flood-before"}
 
@@ -233,6 +236,18 @@ def serve(conn, mode, number, out_dir):
             while data:
                 record(c, data)
                 data = conn.recv(4096)
+            return
+        if mode == "say-and-reset":
+            # ser2net in front of a device it cannot open: it answers the negotiation, says why
+            # and is gone, over bytes of the client's it has not read, which resets the
+            # connection: the client's next write fails, after the words have come.
+            conn.settimeout(2)
+            data = conn.recv(4096)
+            record(c, data)
+            for byte in data:
+                parse(c, byte)
+            conn.sendall(bytes(c["out"]) + b"Device open failure: Value or file not found\r\n")
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             return
         if mode == "offer-echo":
             send_verb(c, WILL, ECHO)
