@@ -520,9 +520,12 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
       candidates.push_back(entry.name);
     }
   }
-  for (const std::string &port : candidates) {
-    // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
-    const std::vector<std::string> identity = any_port_identities(port, o.net_timeout_ms);
+  // The stable names under /dev/serial/by-id lead to devices listed by their own names too.
+  const std::vector<std::vector<std::string>> all =
+      any_ports_identities(candidates, o.net_timeout_ms);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const std::string &port = candidates[i];
+    const std::vector<std::string> &identity = all[i];
     if (std::none_of(
             identities.begin(), identities.end(),
             [&](const std::vector<std::string> &seen) { return same_port(seen, identity); })) {

@@ -130,6 +130,7 @@ std::string server_failure_text(const LineFailure &f) {
   case LineFailureKind::none:
   case LineFailureKind::port_busy:
   case LineFailureKind::port_refused:
+  case LineFailureKind::no_descriptor:
   case LineFailureKind::line_down:
   case LineFailureKind::server_closed:
   case LineFailureKind::connection_broken:
@@ -162,6 +163,11 @@ std::string line_failure_text(const LineFailure &f) {
            std::to_string(f.limit) + " Bytes";
   case LineFailureKind::not_telnet:
     return "der Server sendet kein g\xFCltiges Telnet";
+  case LineFailureKind::no_descriptor:
+    // A local port names no peer: the port's own line says which.
+    return (f.peer.empty() ? std::string() : "keine Verbindung zu " + f.peer + ": ") +
+           "das Programm hat so viele Dateien offen, wie das System erlaubt" +
+           (f.limit > 0 ? " (" + std::to_string(f.limit) + ", ulimit -n)" : std::string());
   case LineFailureKind::no_network:
   case LineFailureKind::bad_address:
   case LineFailureKind::no_such_host:

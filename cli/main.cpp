@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "line/device_server.h"
+#include "line/open_files.h"
 #include "zaft_version.h"
 
 namespace {
@@ -46,10 +47,12 @@ bool ports_distinct(const Options &o, std::string &error) {
       return false;
     }
   }
-  std::vector<std::vector<std::string>> identities;
-  for (const std::string &port : o.ports) {
-    identities.push_back(any_port_identities(port, o.net_timeout_ms));
+  // One port is one device: nothing to look up.
+  if (o.ports.size() < 2) {
+    return true;
   }
+  const std::vector<std::vector<std::string>> identities =
+      any_ports_identities(o.ports, o.net_timeout_ms);
   for (size_t i = 0; i < o.ports.size(); ++i) {
     for (size_t k = 0; k < i; ++k) {
       if (same_port(identities[k], identities[i])) {
@@ -74,6 +77,8 @@ int main(int argc, char **argv) {
     error = "kein Befehl angegeben";
     parsed = false;
   }
+  // Every port of the run is open at once, and the identities' lookups come first.
+  make_room_for_lines(static_cast<int32_t>(o.ports.size()));
   if (parsed && !ports_distinct(o, error)) {
     parsed = false;
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/text.h"
+#include "line/open_files.h"
 #include "line/rfc2217_line.h"
 #include "line/serial_port.h"
 #include "line/tcp_line.h"
@@ -75,36 +76,41 @@ Line set_up_raw(Line line, int32_t timeout_ms) {
   return line;
 }
 
-// A failure while the connection was set up, as the server meant it: a server that closes may
-// have said why, and ser2net says that another client holds its device.
+// A failure while the connection was set up, as the server meant it: a server that ends the
+// connection may have said why first, however the end showed (its close, a reset, our next bytes
+// refused), and ser2net says that another client holds its device.
 LineFailure as_server_meant(LineFailure f) {
-  const bool broke =
-      f.kind == LineFailureKind::server_closed || f.kind == LineFailureKind::connection_broken ||
-      f.kind == LineFailureKind::server_takes_nothing || f.kind == LineFailureKind::not_telnet ||
-      f.kind == LineFailureKind::subnegotiation_too_long;
+  const bool ended = f.kind == LineFailureKind::server_closed ||
+                     f.kind == LineFailureKind::connection_broken ||
+                     f.kind == LineFailureKind::server_takes_nothing;
+  const bool broke = ended || f.kind == LineFailureKind::not_telnet ||
+                     f.kind == LineFailureKind::subnegotiation_too_long;
   if (!broke) {
     return f;
   }
   if (text_lower(f.server_text).find("in use") != std::string::npos) {
     f.kind = LineFailureKind::server_busy;
-  } else if (f.kind == LineFailureKind::server_closed) {
+  } else if (f.kind == LineFailureKind::server_closed || (ended && !f.server_text.empty())) {
     f.kind = LineFailureKind::closed_before_exchange;
   }
   return f;
 }
 
-// One connection and its set-up.
+// One connection and its set-up, by the port's deadline; round_trip gets the connection's, once
+// it is made.
 Line connect_and_set_up(const NetAddress &address, const LineSettings &settings, int32_t timeout_ms,
-                        int32_t round_trip_ms) {
-  Line stream = open_tcp_line(address, timeout_ms);
+                        LineClock::time_point deadline, int32_t round_trip_ms,
+                        LineClock::duration &round_trip) {
+  Line stream = open_tcp_line(address, ms_until(deadline));
   if (!line_is_open(stream)) {
     return stream;
   }
   stream.hold_back = device_server_hold_back;
   stream.latency = std::max<LineClock::duration>(stream.latency, milliseconds(round_trip_ms));
+  round_trip = std::max(round_trip, stream.latency);
   Line line = address.scheme == NetScheme::rfc2217
-                  ? open_rfc2217_line(std::move(stream), settings, timeout_ms)
-                  : set_up_raw(std::move(stream), timeout_ms);
+                  ? open_rfc2217_line(std::move(stream), settings, ms_until(deadline))
+                  : set_up_raw(std::move(stream), ms_until(deadline));
   if (line_is_open(line) && address.scheme == NetScheme::rfc2217) {
     // The purge is confirmed; what the server still passes on came before it, and comes as soon
     // after the confirmation as the confirmation came after it was sent: ser2net's 20 ms and
@@ -128,19 +134,39 @@ constexpr milliseconds asked_again_after{50};
 
 Line open_device_server_line(const NetAddress &address, const LineSettings &settings,
                              int32_t timeout_ms, int32_t round_trip_ms) {
-  const auto deadline = deadline_in(timeout_ms);
-  const auto stop_asking = deadline_in(busy_asked_for_ms);
-  Line line = connect_and_set_up(address, settings, timeout_ms, round_trip_ms);
-  // Each new try has its pause and as long again at the least, so that a try cut short by the
-  // bound does not replace what the server said with a time-out of its own.
+  const auto started = LineClock::now();
+  const auto deadline = tcp_port_deadline(address, timeout_ms);
+  LineClock::duration round_trip = milliseconds(round_trip_ms);
+  // A server that turned the connection away took a round trip of the whole path to say so,
+  // where the connect may have ended at a relay near by.
+  const auto try_once = [&] {
+    const auto tried = LineClock::now();
+    Line l = connect_and_set_up(address, settings, timeout_ms, deadline, round_trip_ms, round_trip);
+    if (!line_is_open(l) && turned_away(l.failure)) {
+      round_trip = std::max(round_trip, LineClock::now() - tried);
+    }
+    return l;
+  };
+  Line line = try_once();
+  // A server is asked again for as long as the last client's close can take to reach it: on a
+  // far path (a relay, a tunnel) that is the path's round trip more. Each new try has its pause
+  // and as long again at the least, so that a try cut short by the bound does not replace what
+  // the server said with a time-out of its own.
   const int32_t try_ms = 2 * static_cast<int32_t>(asked_again_after.count());
-  while (!line_is_open(line) && turned_away(line.failure) && ms_until(stop_asking) > try_ms &&
-         ms_until(deadline) > try_ms) {
+  const auto asking = [&] {
+    return ms_until(started + milliseconds(busy_asked_for_ms) + round_trip) > try_ms &&
+           ms_until(deadline) > try_ms;
+  };
+  while (!line_is_open(line) && turned_away(line.failure) && asking()) {
     line_sleep(static_cast<int32_t>(asked_again_after.count()));
-    line = connect_and_set_up(address, settings, ms_until(deadline), round_trip_ms);
+    line = try_once();
   }
   if (!line_is_open(line)) {
-    return line;
+    // Whatever the set-up's last step had left, the port had the whole bound.
+    LineFailure f = line.failure;
+    f.timeout_ms = timeout_ms;
+    f.limit = f.kind == LineFailureKind::no_descriptor ? open_files_limit() : f.limit;
+    return failed_line(f);
   }
   // What came after the set-up but before the exchange's first byte cannot be its answer: a
   // device server may pass on what it read from the device before the purge (ser2net does).
@@ -195,6 +221,22 @@ std::vector<std::string> any_port_identities(const std::string &port, int32_t ti
   }
   if (identities.empty()) {
     identities.push_back(net_identity(text_lower(parsed.address->host), parsed.address->port));
+  }
+  return identities;
+}
+
+std::vector<std::vector<std::string>> any_ports_identities(const std::vector<std::string> &ports,
+                                                           int32_t timeout_ms) {
+  for (const std::string &port : ports) {
+    const NetAddressParse parsed =
+        looks_like_net_port(port) ? parse_net_port(port) : NetAddressParse{};
+    if (parsed.address) {
+      tcp_look_up_ahead(*parsed.address, timeout_ms);
+    }
+  }
+  std::vector<std::vector<std::string>> identities;
+  for (const std::string &port : ports) {
+    identities.push_back(any_port_identities(port, timeout_ms));
   }
   return identities;
 }

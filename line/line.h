@@ -28,6 +28,7 @@ enum class LineFailureKind : uint8_t {
   connection_refused, // nobody listens there
   connect_timed_out,  // timeout_ms
   connect_failed,     // system_reason
+  no_descriptor,      // system_code; limit: the files the program may hold open, 0 if not known
   // Setting up the connection.
   server_busy,            // server_text: the server says another client holds its device
   closed_before_exchange, // server_text: what the server said before it closed, if anything

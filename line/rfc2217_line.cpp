@@ -327,10 +327,12 @@ int32_t greeting_wait_ms(const Line &line, int32_t timeout_ms) {
 
 Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   FilterState &s = state(line);
+  // One bound for the whole set-up, however many steps it takes.
+  const LineClock::time_point deadline = deadline_in(timeout_ms);
   // A server that turns the connection away (ser2net: "Port already in use") says so and
   // closes at once; our bytes would make it reset the connection, and with that its words would
   // be lost. A server that negotiates speaks first as well, so this costs nothing there.
-  const int32_t greeting = line_wait(s.stream, greeting_wait_ms(line, timeout_ms));
+  const int32_t greeting = line_wait(s.stream, greeting_wait_ms(line, ms_until(deadline)));
   if (greeting == line_broken) {
     fail_line(line, s.stream.failure);
   }
@@ -341,7 +343,7 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   telnet_start(s.telnet, out);
   const LineClock::time_point asked = LineClock::now();
   if (!send_all(line, out.bytes.data(), out.count) ||
-      !wait_for_setup(line, timeout_ms, negotiation_over, false)) {
+      !wait_for_setup(line, ms_until(deadline), negotiation_over, false)) {
     return refuse_failed(line);
   }
   // The connect may have ended at a tunnel or relay near by; the answers to the negotiation come
@@ -363,12 +365,17 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
                                     : LineFailureKind::not_telnet_server,
                   timeout_ms);
   }
-  // The settings go out together and are confirmed in one wait.
+  // The settings go out together and are confirmed in one wait. What has come meanwhile is taken
+  // in first: a server that has said why it gives up and gone would refuse them, and its words
+  // would be left unread.
+  if (pump(line) == line_broken) {
+    return refuse_failed(line);
+  }
   out.count = 0;
   telnet_com_port_setup(s.telnet, settings, out);
   const LineClock::time_point settings_asked = LineClock::now();
   if (!send_all(line, out.bytes.data(), out.count) ||
-      !wait_for_setup(line, timeout_ms, confirmations_over, true)) {
+      !wait_for_setup(line, ms_until(deadline), confirmations_over, true)) {
     return refuse_failed(line);
   }
   const LineClock::duration settings_round_trip = LineClock::now() - settings_asked;

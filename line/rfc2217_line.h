@@ -9,8 +9,8 @@
 #include "line/line.h"
 
 // Negotiates BINARY, SUPPRESS-GO-AHEAD and COM-PORT-OPTION, sends the settings and the purge of
-// the server's buffers together and waits for their confirmations, each wait bounded by
-// timeout_ms; every data byte before the purge's confirmation is dropped. Takes the stream
+// the server's buffers together and waits for their confirmations, all within timeout_ms; every
+// data byte before the purge's confirmation is dropped. Takes the stream
 // over, the failed one too. When the stream failed during the set-up, the failure's server_text
 // holds what the server sent as data meanwhile.
 Line open_rfc2217_line(Line stream, const LineSettings &settings, int32_t timeout_ms);

@@ -1,6 +1,7 @@
 #include "line/serial_port.h"
 
 #include "line/line_loops.h"
+#include "line/open_files.h"
 #include "line/port_name.h"
 #include "line/serial_ops.h"
 
@@ -26,7 +27,9 @@ Line refused(int code) {
   LineFailure f{};
   // TIOCEXCL gives EBUSY, the lock EWOULDBLOCK, when another program holds the device.
   f.kind = code == EBUSY || code == EWOULDBLOCK ? LineFailureKind::port_busy
+           : code == EMFILE || code == ENFILE   ? LineFailureKind::no_descriptor
                                                 : LineFailureKind::port_refused;
+  f.limit = f.kind == LineFailureKind::no_descriptor ? open_files_limit() : 0;
   f.system_code = code;
   f.system_reason = std::strerror(code);
   return failed_line(f);

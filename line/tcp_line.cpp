@@ -148,6 +148,8 @@ LineFailureKind kind_of(TcpConnectFailure failure) {
     return LineFailureKind::connection_refused;
   case TcpConnectFailure::timed_out:
     return LineFailureKind::connect_timed_out;
+  case TcpConnectFailure::no_descriptor:
+    return LineFailureKind::no_descriptor;
   case TcpConnectFailure::other:
   case TcpConnectFailure::none:
     break;

@@ -16,64 +16,168 @@
 #include <atomic>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// A lookup on a thread of its own, which the connect leaves to end alone at its deadline: held
-// by both, freed by whichever lets go last.
+// A name's lookup on a thread of its own. It is kept for whoever asks for the same name while it
+// lasts (the identities of the ports first, then the port's connect, which takes it over), so
+// that a name is looked up once and the port's bound counts from the lookup's start: whoever
+// waits for it waits no longer than its deadline, and one that has not ended by then is left to
+// end alone. Freed by whichever lets go last: the table, the thread, those who wait.
 struct Lookup {
-  std::atomic<int32_t> holders;
+  TcpLookup lookup;
   NetAddress address;
   int flags;
-  TcpLookup lookup;
+  LineClock::time_point deadline;
+  int32_t holders; // counted under the table's lock
+  TcpJob job;
+  std::atomic<bool> ended;
   int result;
+  int system_code;
   addrinfo *list;
 };
 
-void let_go(Lookup *l) {
-  if (l->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    if (l->list != nullptr) {
-      freeaddrinfo(l->list);
+// The lookups kept, under a lock that is held only to look through them: never while waiting.
+std::atomic_flag kept_lock = ATOMIC_FLAG_INIT;
+std::vector<Lookup *> *kept = nullptr; // never freed: a lookup still running may outlive main
+
+struct KeptLock {
+  KeptLock() {
+    while (kept_lock.test_and_set(std::memory_order_acquire)) {
     }
-    delete l;
+  }
+  ~KeptLock() { kept_lock.clear(std::memory_order_release); }
+  KeptLock(const KeptLock &) = delete;
+  KeptLock &operator=(const KeptLock &) = delete;
+};
+
+void free_lookup(Lookup *l) {
+  if (l->list != nullptr) {
+    freeaddrinfo(l->list);
+  }
+  tcp_job_release(l->job);
+  delete l;
+}
+
+void let_go(Lookup *l) {
+  bool last = false;
+  {
+    const KeptLock lock;
+    last = --l->holders == 0;
+  }
+  if (last) {
+    free_lookup(l);
   }
 }
 
 void look_up_alone(void *context) {
   auto *l = static_cast<Lookup *>(context);
   l->result = l->lookup(l->address, l->flags, &l->list);
+  l->system_code = l->result != 0 ? tcp_lookup_system_code(l->result) : 0;
+  l->ended.store(true, std::memory_order_release);
   let_go(l);
-  // The lookup's own use of the system's sockets, which the connect started for it.
+  // The lookup's own use of the system's sockets, which was started for it.
   tcp_system_stop();
 }
 
-// A lookup within the bound: when it does not end in time it is left to end alone (timed_out),
-// else result is the lookup's and list, when it found addresses, the caller's to free.
-struct BoundedLookup {
+bool same_name(const Lookup &l, const NetAddress &address, int flags, TcpLookup lookup) {
+  return l.lookup == lookup && l.flags == flags && l.address.port == address.port &&
+         l.address.host == address.host;
+}
+
+// The name's lookup: the one kept for it, or, when none is kept or the one kept has ended and its
+// deadline has passed, a new one with the deadline given. The caller holds it; one that takes it
+// over takes it out of those kept, the others leave it there.
+Lookup *lookup_of(const NetAddress &address, int flags, TcpLookup lookup,
+                  LineClock::time_point deadline, bool take_over) {
+  const auto now = LineClock::now();
+  Lookup *found = nullptr;
+  std::vector<Lookup *> stale;
+  {
+    const KeptLock lock;
+    if (kept == nullptr) {
+      kept = new std::vector<Lookup *>();
+    }
+    for (auto i = kept->begin(); i != kept->end();) {
+      Lookup *l = *i;
+      if (l->ended.load(std::memory_order_acquire) && now >= l->deadline) {
+        stale.push_back(l);
+        i = kept->erase(i);
+      } else if (same_name(*l, address, flags, lookup)) {
+        found = l;
+        ++l->holders;
+        if (take_over) {
+          --l->holders; // the table's hold passes to the caller
+          kept->erase(i);
+        }
+        break;
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (Lookup *l : stale) {
+    let_go(l);
+  }
+  if (found != nullptr) {
+    return found;
+  }
+  // Held by the caller, the thread and, unless taken over, the table; kept only once its thread
+  // has started, so that whoever finds it can wait for it.
+  auto *l = new Lookup{lookup,     address, flags, deadline, take_over ? 2 : 3,
+                       TcpJob{-1}, {false}, 0,     0,        nullptr};
+  // The lookup's own use of the system's sockets, which it stops when it ends.
+  if (tcp_system_start()) {
+    l->job = tcp_job_start(look_up_alone, l);
+  } else {
+    l->result = -1;
+    l->ended = true;
+    --l->holders; // no thread
+  }
+  if (!take_over) {
+    const KeptLock lock;
+    kept->push_back(l);
+  }
+  return l;
+}
+
+// What a lookup came to within the deadline: timed out when it has not ended by then (it is then
+// left to end alone), else its result; list, when it found addresses, stays the lookup's.
+struct FoundAddresses {
   bool timed_out;
   int result;
-  addrinfo *list;
+  int system_code;
+  const addrinfo *list;
 };
 
-BoundedLookup look_up_within(const NetAddress &address, int flags, int32_t timeout_ms,
-                             TcpLookup lookup) {
-  // The lookup's own use of the system's sockets, which it stops when it ends.
-  if (!tcp_system_start()) {
-    return BoundedLookup{false, -1, nullptr};
+FoundAddresses wait_for(Lookup &l, LineClock::time_point deadline) {
+  if (!l.ended.load(std::memory_order_acquire)) {
+    tcp_job_wait(l.job, ms_until(std::min(deadline, l.deadline)));
   }
-  auto *l = new Lookup{{2}, address, flags, lookup, 0, nullptr};
-  if (!tcp_run_bounded(look_up_alone, l, timeout_ms)) {
-    let_go(l);
-    return BoundedLookup{true, 0, nullptr};
+  if (!l.ended.load(std::memory_order_acquire)) {
+    return FoundAddresses{true, 0, 0, nullptr};
   }
-  // What the lookup left before it let go, seen here (its release, this acquire).
-  l->holders.load(std::memory_order_acquire);
-  BoundedLookup found{false, l->result, nullptr};
-  if (found.result == 0) {
-    std::swap(found.list, l->list);
+  return FoundAddresses{false, l.result, l.system_code, l.result == 0 ? l.list : nullptr};
+}
+
+// A host written as an address needs no lookup and no thread: its list comes at once, with the
+// flags given (which may rule its kind of address out).
+bool is_numeric(const NetAddress &address) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo *list = nullptr;
+  const bool numeric = getaddrinfo(address.host.c_str(), "1", &hints, &list) == 0;
+  if (list != nullptr) {
+    freeaddrinfo(list);
   }
-  let_go(l);
-  return found;
+  return numeric;
+}
+
+int numeric_look_up(const NetAddress &address, int flags, addrinfo **list) {
+  return tcp_look_up(address, flags | AI_NUMERICHOST | AI_NUMERICSERV, list);
 }
 
 // The most telling reason why no address connected: a time-out when any stayed silent (or none
@@ -194,27 +298,43 @@ TcpConnection tcp_connect_by(const NetAddress &address, int32_t timeout_ms, TcpL
     c.failure = TcpConnectFailure::no_network;
     return c;
   }
-  const auto deadline = deadline_in(timeout_ms);
-  const BoundedLookup found = look_up_within(address, tcp_lookup_flags(), timeout_ms, lookup);
+  // Taken before the lookup: the lookup and the connects share it.
+  auto deadline = deadline_in(timeout_ms);
+  const int flags = tcp_lookup_flags();
+  Lookup *l = nullptr;
+  FoundAddresses found{false, 0, 0, nullptr};
+  addrinfo *numeric = nullptr;
+  if (is_numeric(address)) {
+    found.result = numeric_look_up(address, flags, &numeric);
+    found.list = found.result == 0 ? numeric : nullptr;
+  } else {
+    l = lookup_of(address, flags, lookup, deadline, true);
+    deadline = std::min(deadline, l->deadline);
+    found = wait_for(*l, deadline);
+  }
   if (found.timed_out) {
     c.failure = TcpConnectFailure::lookup_timed_out;
     c.code = tcp_timed_out_code();
     c.reason = tcp_reason_of(c.code);
-    tcp_system_stop();
-    return c;
-  }
-  const int result = found.result;
-  addrinfo *list = found.list;
-  if (list == nullptr) {
+  } else if (found.list == nullptr &&
+             tcp_failure_of(found.system_code) == TcpConnectFailure::no_descriptor) {
+    c.failure = TcpConnectFailure::no_descriptor;
+    c.code = found.system_code;
+    c.reason = tcp_reason_of(c.code);
+  } else if (found.list == nullptr) {
     c.failure =
-        tcp_host_unknown(result) ? TcpConnectFailure::no_such_host : TcpConnectFailure::other;
-    c.code = result;
-    c.reason = tcp_lookup_reason(result);
-    tcp_system_stop();
-    return c;
+        tcp_host_unknown(found.result) ? TcpConnectFailure::no_such_host : TcpConnectFailure::other;
+    c.code = found.result;
+    c.reason = tcp_lookup_reason(found.result);
+  } else {
+    c = tcp_connect_to(found.list, deadline);
   }
-  c = tcp_connect_to(list, deadline);
-  freeaddrinfo(list);
+  if (numeric != nullptr) {
+    freeaddrinfo(numeric);
+  }
+  if (l != nullptr) {
+    let_go(l);
+  }
   if (c.failure != TcpConnectFailure::none) {
     tcp_system_stop();
   }
@@ -254,7 +374,17 @@ std::vector<std::string> tcp_numeric_hosts_by(const NetAddress &address, int32_t
   if (!tcp_system_start()) {
     return hosts;
   }
-  addrinfo *list = look_up_within(address, 0, timeout_ms, lookup).list;
+  Lookup *l = nullptr;
+  addrinfo *numeric = nullptr;
+  const addrinfo *list = nullptr;
+  if (is_numeric(address)) {
+    // The address itself, whichever kinds of address this machine has.
+    list = numeric_look_up(address, 0, &numeric) == 0 ? numeric : nullptr;
+  } else {
+    const auto deadline = deadline_in(timeout_ms);
+    l = lookup_of(address, tcp_lookup_flags(), lookup, deadline, false);
+    list = wait_for(*l, deadline).list;
+  }
   for (const addrinfo *a = list; a != nullptr; a = a->ai_next) {
     char host[NI_MAXHOST] = {};
     if (getnameinfo(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), host, sizeof host, nullptr,
@@ -262,8 +392,11 @@ std::vector<std::string> tcp_numeric_hosts_by(const NetAddress &address, int32_t
       hosts.push_back(host);
     }
   }
-  if (list != nullptr) {
-    freeaddrinfo(list);
+  if (numeric != nullptr) {
+    freeaddrinfo(numeric);
+  }
+  if (l != nullptr) {
+    let_go(l);
   }
   tcp_system_stop();
   return hosts;
@@ -271,4 +404,41 @@ std::vector<std::string> tcp_numeric_hosts_by(const NetAddress &address, int32_t
 
 std::vector<std::string> tcp_numeric_hosts(const NetAddress &address, int32_t timeout_ms) {
   return tcp_numeric_hosts_by(address, timeout_ms, tcp_look_up);
+}
+
+void tcp_look_up_ahead_by(const NetAddress &address, int32_t timeout_ms, TcpLookup lookup) {
+  if (!tcp_system_start()) {
+    return;
+  }
+  if (!is_numeric(address)) {
+    let_go(lookup_of(address, tcp_lookup_flags(), lookup, deadline_in(timeout_ms), false));
+  }
+  tcp_system_stop();
+}
+
+void tcp_look_up_ahead(const NetAddress &address, int32_t timeout_ms) {
+  tcp_look_up_ahead_by(address, timeout_ms, tcp_look_up);
+}
+
+LineClock::time_point tcp_port_deadline_by(const NetAddress &address, int32_t timeout_ms,
+                                           TcpLookup lookup) {
+  const auto deadline = deadline_in(timeout_ms);
+  const auto now = LineClock::now();
+  const int flags = tcp_lookup_flags();
+  const KeptLock lock;
+  if (kept == nullptr) {
+    return deadline;
+  }
+  for (const Lookup *l : *kept) {
+    // One that has ended and whose deadline has passed is done with: the connect looks anew.
+    if (same_name(*l, address, flags, lookup) &&
+        !(l->ended.load(std::memory_order_acquire) && now >= l->deadline)) {
+      return std::min(deadline, l->deadline);
+    }
+  }
+  return deadline;
+}
+
+LineClock::time_point tcp_port_deadline(const NetAddress &address, int32_t timeout_ms) {
+  return tcp_port_deadline_by(address, timeout_ms, tcp_look_up);
 }

@@ -60,6 +60,9 @@ TcpConnectFailure tcp_failure_of(int code) {
     return TcpConnectFailure::refused;
   case ETIMEDOUT:
     return TcpConnectFailure::timed_out;
+  case EMFILE:
+  case ENFILE:
+    return TcpConnectFailure::no_descriptor;
   default:
     return TcpConnectFailure::other;
   }
@@ -69,15 +72,15 @@ std::string tcp_reason_of(int code) { return std::strerror(code); }
 
 namespace {
 
-struct Bounded {
+struct JobStart {
   void (*job)(void *context);
   void *context;
   int ended; // the write end of a pipe, closed when the job has ended
 };
 
-void *run_bounded(void *start) {
-  const Bounded b = *static_cast<Bounded *>(start);
-  delete static_cast<Bounded *>(start);
+void *run_job(void *start) {
+  const JobStart b = *static_cast<JobStart *>(start);
+  delete static_cast<JobStart *>(start);
   b.job(b.context);
   close(b.ended);
   return nullptr;
@@ -85,28 +88,38 @@ void *run_bounded(void *start) {
 
 } // namespace
 
-bool tcp_run_bounded(void (*job)(void *context), void *context, int32_t timeout_ms) {
-  // The waiting side sees the thread's end as the hang-up of a pipe: each side closes its own
-  // end, so neither outlives the other's descriptor.
+TcpJob tcp_job_start(void (*job)(void *context), void *context) {
+  // Those who wait see the thread's end as the hang-up of a pipe: the thread closes its end, the
+  // last to let go of the job the other, so that neither outlives the other's descriptor.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     job(context);
-    return true;
+    return TcpJob{-1};
   }
   pthread_t thread;
-  auto *start = new Bounded{job, context, ends[1]};
-  if (pthread_create(&thread, nullptr, run_bounded, start) != 0) {
+  auto *start = new JobStart{job, context, ends[1]};
+  if (pthread_create(&thread, nullptr, run_job, start) != 0) {
     delete start;
     close(ends[0]);
     close(ends[1]);
     job(context);
-    return true;
+    return TcpJob{-1};
   }
   pthread_detach(thread);
-  const bool ended = poll_for(ends[0], POLLIN, timeout_ms) == 1;
-  close(ends[0]);
-  return ended;
+  return TcpJob{ends[0]};
 }
+
+bool tcp_job_wait(TcpJob job, int32_t timeout_ms) {
+  return job.handle < 0 || poll_for(static_cast<int>(job.handle), POLLIN, timeout_ms) == 1;
+}
+
+void tcp_job_release(TcpJob job) {
+  if (job.handle >= 0) {
+    close(static_cast<int>(job.handle));
+  }
+}
+
+int tcp_lookup_system_code(int lookup_result) { return lookup_result == EAI_SYSTEM ? errno : 0; }
 
 void tcp_attempt_start(const addrinfo &a, TcpAttempt &attempt) {
   const int fd = socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);

@@ -31,10 +31,20 @@ int32_t tcp_send_some(TcpSocket socket, const uint8_t *bytes, int32_t count);
 // Waits until the connection takes bytes, at most timeout_ms: 1, 0, or line_broken.
 int32_t tcp_wait_writable(TcpSocket socket, int32_t timeout_ms);
 
-// Runs job(context) on a thread of its own and waits at most timeout_ms for it to end: true
-// when it has ended, false when it still runs and is left to end alone. Where no thread starts,
-// the job runs here.
-bool tcp_run_bounded(void (*job)(void *context), void *context, int32_t timeout_ms);
+// A job on a thread of its own, which any number of callers may wait for, each within a bound
+// of its own, and leave to end alone: a descriptor that hangs up at the job's end, or the
+// thread's handle. Where no thread starts, the job has run in tcp_job_start and handle is -1.
+struct TcpJob {
+  intptr_t handle;
+};
+TcpJob tcp_job_start(void (*job)(void *context), void *context);
+// True once the job has ended, waiting at most timeout_ms for it.
+bool tcp_job_wait(TcpJob job, int32_t timeout_ms);
+// Lets go of the job's handle, whether or not the job has ended.
+void tcp_job_release(TcpJob job);
+// The system's error behind a lookup's result, where the result says only that there was one
+// (EAI_SYSTEM: errno, read on the lookup's own thread); else 0.
+int tcp_lookup_system_code(int lookup_result);
 
 // One connect to one address, made without blocking.
 enum class TcpAttemptState : uint8_t { idle, pending, connected, failed };
@@ -72,7 +82,11 @@ TcpConnection tcp_connect_to(const addrinfo *list, LineClock::time_point deadlin
 // How a name is looked up: getaddrinfo's result, and in list the addresses for freeaddrinfo.
 using TcpLookup = int (*)(const NetAddress &address, int flags, addrinfo **list);
 int tcp_look_up(const NetAddress &address, int flags, addrinfo **list);
-// tcp_connect and tcp_numeric_hosts with the lookup given.
+// tcp_connect, tcp_numeric_hosts, tcp_look_up_ahead and tcp_port_deadline with the lookup
+// given; a name looked up by one lookup is not shared with another's.
 TcpConnection tcp_connect_by(const NetAddress &address, int32_t timeout_ms, TcpLookup lookup);
 std::vector<std::string> tcp_numeric_hosts_by(const NetAddress &address, int32_t timeout_ms,
                                               TcpLookup lookup);
+void tcp_look_up_ahead_by(const NetAddress &address, int32_t timeout_ms, TcpLookup lookup);
+LineClock::time_point tcp_port_deadline_by(const NetAddress &address, int32_t timeout_ms,
+                                           TcpLookup lookup);

@@ -62,6 +62,8 @@ TcpConnectFailure tcp_failure_of(int code) {
     return TcpConnectFailure::refused;
   case WSAETIMEDOUT:
     return TcpConnectFailure::timed_out;
+  case WSAEMFILE:
+    return TcpConnectFailure::no_descriptor;
   default:
     return TcpConnectFailure::other;
   }
@@ -72,14 +74,14 @@ std::string tcp_reason_of(int code) { return "Winsock error " + std::to_string(c
 
 namespace {
 
-struct Bounded {
+struct JobStart {
   void (*job)(void *context);
   void *context;
 };
 
-unsigned __stdcall run_bounded(void *start) {
-  const Bounded b = *static_cast<Bounded *>(start);
-  delete static_cast<Bounded *>(start);
+unsigned __stdcall run_job(void *start) {
+  const JobStart b = *static_cast<JobStart *>(start);
+  delete static_cast<JobStart *>(start);
   b.job(b.context);
   return 0;
 }
@@ -87,20 +89,31 @@ unsigned __stdcall run_bounded(void *start) {
 } // namespace
 
 // The C runtime's threads rather than std::thread, which would bring the POSIX thread emulation
-// into the program; the waiting side waits for the thread's own handle.
-bool tcp_run_bounded(void (*job)(void *context), void *context, int32_t timeout_ms) {
-  auto *start = new Bounded{job, context};
+// into the program; those who wait wait for the thread's own handle.
+TcpJob tcp_job_start(void (*job)(void *context), void *context) {
+  auto *start = new JobStart{job, context};
   const auto thread =
-      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_bounded, start, 0, nullptr));
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_job, start, 0, nullptr));
   if (thread == nullptr) {
     delete start;
     job(context);
-    return true;
+    return TcpJob{-1};
   }
-  const bool ended = WaitForSingleObject(thread, static_cast<DWORD>(timeout_ms)) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  return ended;
+  return TcpJob{reinterpret_cast<intptr_t>(thread)};
 }
+
+bool tcp_job_wait(TcpJob job, int32_t timeout_ms) {
+  return job.handle < 0 || WaitForSingleObject(reinterpret_cast<HANDLE>(job.handle),
+                                               static_cast<DWORD>(timeout_ms)) == WAIT_OBJECT_0;
+}
+
+void tcp_job_release(TcpJob job) {
+  if (job.handle >= 0) {
+    CloseHandle(reinterpret_cast<HANDLE>(job.handle));
+  }
+}
+
+int tcp_lookup_system_code(int) { return 0; } // Winsock's lookup gives its error itself
 
 void tcp_attempt_start(const addrinfo &a, TcpAttempt &attempt) {
   const SOCKET s = socket(a.ai_family, a.ai_socktype, a.ai_protocol);

@@ -27,7 +27,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -2196,6 +2200,113 @@ TEST_F(Network, AServerThatStopsAfterTheFrameLeavesTheSetUpInDoubt) {
 }
 #endif
 
+#ifndef _WIN32
+// Behind a name server that never answers (tests/net/silent-names-run): whatever the command and
+// however many names, every port's lookup, connect and set-up end within the one --net-timeout,
+// and the message says so. The names are looked up side by side and once: the lookup that tells
+// whether two names are one device is the connect's too. Far within three bounds, since that is
+// the point; one after another, four names took nine.
+using SilentNames = CliTest;
+
+TEST_F(SilentNames, EveryPortEndsWithinTheOneBound) {
+  put("set-up.bmu", set_up_file);
+  constexpr int32_t bound_ms = 1000;
+  const auto names = [](int n) {
+    std::vector<std::string> args;
+    for (int i = 1; i <= n; ++i) {
+      args.insert(args.end(), {"--port", (i % 2 == 0 ? "socket://silent-" : "rfc2217://silent-") +
+                                             std::to_string(i) + ".zaft.example:2000"});
+    }
+    return args;
+  };
+  const struct {
+    std::vector<std::string> command;
+    int names;
+  } cases[] = {
+      {{"read"}, 1},
+      {{"find"}, 1},
+      {{"find"}, 4},
+      {{"program", "set-up.bmu"}, 2},
+      {{"read", "-o", "."}, 4},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = c.command;
+    for (const std::string &a : names(c.names)) {
+      args.push_back(a);
+    }
+    args.insert(args.end(), {"--net-timeout", std::to_string(bound_ms)});
+    const auto began = std::chrono::steady_clock::now();
+    const ProcessResult r = cli(args);
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string context = joined(args) + "\n" + shown(r);
+    EXPECT_EQ(r.exit_code, 3) << context;
+    const std::vector<std::string> messages = message_lines(r.err);
+    for (int i = 1; i <= c.names; ++i) {
+      const std::string said = "Rechnername silent-" + std::to_string(i) +
+                               ".zaft.example innerhalb von 1000 ms nicht aufgel\xC3\xB6st";
+      EXPECT_TRUE(
+          std::any_of(messages.begin(), messages.end(),
+                      [&](const std::string &m) { return m.find(said) != std::string::npos; }))
+          << said << "\n"
+          << context;
+    }
+    EXPECT_LT(took, std::chrono::milliseconds(3 * bound_ms)) << context;
+  }
+}
+
+// Many ports side by side, each a connection that stays open through a read without an answer:
+// the run raises its limit of open files when the limit is lower than they need, and a port that
+// still gets no descriptor, its hard limit reached, says so.
+using ManyPorts = CliTest;
+
+TEST_F(ManyPorts, TheRunMakesRoomForItsConnectionsOrSaysWhyNot) {
+  // Listeners that never accept: the system takes each connection in all the same, and nothing
+  // answers on it.
+  std::vector<int> listeners;
+  std::vector<std::string> args = {"read", "-o", folder.path.string(), "--retries", "0"};
+  for (int i = 0; i < 100; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), size), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size), 0);
+    ASSERT_EQ(listen(fd, 8), 0);
+    listeners.push_back(fd);
+    args.insert(args.end(), {"--port", "socket://127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+  }
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1000) {
+    GTEST_SKIP() << "a hard limit of open files below 1000";
+  }
+  const std::string no_descriptor = "das Programm hat so viele Dateien offen, wie das System "
+                                    "erlaubt (40, ulimit -n)";
+  for (const bool hard_too : {false, true}) {
+    std::vector<std::string> limited = {
+        "-c", std::string("ulimit ") + (hard_too ? "" : "-S ") + "-n 40 && exec \"$0\" \"$@\"",
+        cli_program()};
+    limited.insert(limited.end(), args.begin(), args.end());
+    const ProcessResult r = run_process("/bin/sh", limited, folder.path.string());
+    const std::vector<std::string> messages = message_lines(r.err);
+    const auto without = std::count_if(messages.begin(), messages.end(), [&](const std::string &m) {
+      return m.find(no_descriptor) != std::string::npos;
+    });
+    if (hard_too) {
+      EXPECT_EQ(r.exit_code, 3) << shown(r);
+      EXPECT_GT(without, 0) << shown(r);
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << "every port asked, none answered\n" << shown(r);
+      EXPECT_EQ(without, 0) << shown(r);
+    }
+  }
+  for (const int fd : listeners) {
+    close(fd);
+  }
+}
+#endif
+
 // socat as a one-shot forwarder straight to the device (tests/net/socat-run): it serves one
 // connection, so a program and its read-back must share it.
 using OneShot = DeviceServerTest;
@@ -2279,6 +2390,43 @@ TEST_F(Jitter, Rfc2217ReadsALongReplyWhole) { program_then_read("rfc2217://" + r
 
 TEST_F(Jitter, ARawPortReadsALongReplyWhole) { program_then_read("socket://" + relay()); }
 
+// A ser2net whose device cannot be opened says so to each client and closes, at once or after
+// its part of the negotiation: whichever way the end shows, its words are the message, over
+// either scheme.
+using MissingDevice = Network;
+
+TEST_F(MissingDevice, TheServersWordsAreTheMessage) {
+  put("set-up.bmu", set_up_file);
+  for (const std::string &port : {server.rfc2217, server.raw}) {
+    for (int run = 0; run < 5; ++run) {
+      const JsonRun r =
+          json_run(run % 2 == 0 ? std::vector<std::string>{"read", "--port", port}
+                                : std::vector<std::string>{"program", "set-up.bmu", "--port", port},
+                   3);
+      const std::string context = port + ", run " + std::to_string(run) + "\n" + shown(r.result);
+      EXPECT_EQ(r.json["status"].text, "port_not_opened") << context;
+      EXPECT_NE(r.json["message"].text.find("vor dem Austausch geschlossen (\"Device open failure"),
+                std::string::npos)
+          << context;
+    }
+  }
+}
+
+// Through a relay that holds each direction back by 600 ms: a run's close reaches ser2net 600 ms
+// after the run ended, and the next run's connection, which the relay makes at once, finds the
+// device still held. The next run asks again for as long as the close can take, the path's round
+// trip, as the user states it here.
+using FarPath = DeviceServerTest;
+
+TEST_F(FarPath, BackToBackRunsAreAskedAgainForAsLongAsTheCloseTakes) {
+  const std::string port = "rfc2217://" + relay();
+  for (int run = 0; run < 3; ++run) {
+    const ProcessResult r = cli({"read", "--port", port, "--retries", "0", "--net-latency", "1200",
+                                 "--net-timeout", "10000"});
+    EXPECT_EQ(r.exit_code, 0) << "run " << run << "\n" << shown(r);
+  }
+}
+
 // pyserial's own RFC 2217 server side (tests/net/pyserial_server.py), as users run it: it offers
 // ECHO, never answers SET-CONTROL 14, serves one client at a time and starts each at 19200 baud.
 class Pyserial : public DeviceServerTest {
@@ -2361,6 +2509,11 @@ TEST_F(Peers, EachMisbehaviourIsNamed) {
       // Floods that hold no data: a run cannot be held in them past its bound.
       {"flood", 2, "no_reply", {"keine Antwort"}},
       {"flood-before", 3, "port_not_opened", {"kein Telnet"}},
+      // Its words came before the reset that refused the next write: they say why.
+      {"say-and-reset",
+       3,
+       "port_not_opened",
+       {"vor dem Austausch geschlossen (\"Device open failure: Value or file not found\")"}},
   };
   const char *dir = std::getenv("ZAFT_PEER_DIR");
   ASSERT_NE(dir, nullptr) << "run through tests/net/telnet_peer.py --dir";

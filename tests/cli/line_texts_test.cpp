@@ -93,6 +93,20 @@ TEST(LineTexts, AServerNotReachedSaysWhetherItsNameOrItsConnectFailed) {
   }
 }
 
+// A port that gets no descriptor: the limit, where the system has one, and the way to raise it.
+TEST(LineTexts, APortWithoutADescriptorNamesTheLimit) {
+  LineFailure f{};
+  f.kind = LineFailureKind::no_descriptor;
+  f.peer = "zaft-gw:2000";
+  f.limit = 1024;
+  EXPECT_EQ(line_failure_text(f), "keine Verbindung zu zaft-gw:2000: das Programm hat so viele "
+                                  "Dateien offen, wie das System erlaubt (1024, ulimit -n)");
+  f.peer.clear();
+  f.limit = 0;
+  EXPECT_EQ(line_failure_text(f),
+            "das Programm hat so viele Dateien offen, wie das System erlaubt");
+}
+
 TEST(LineTexts, EveryAddressProblemHasItsReason) {
   using P = NetAddressProblem;
   struct Case {

@@ -183,11 +183,13 @@ TEST(TcpConnectOrder, TheFamiliesTakeTurnsFromTheFirstAddresss) {
 }
 
 // Lookups in place of the system's: one that hangs until the test lets it go, one that answers
-// late but within the bound.
+// late but within the bound, each counting its calls.
 std::atomic<bool> lookup_let_go{false};
 std::atomic<bool> lookup_returned{false};
+std::atomic<int32_t> lookups{0};
 
 int hanging_lookup(const NetAddress &, int, addrinfo **) {
+  ++lookups;
   for (int32_t i = 0; i < 2000 && !lookup_let_go; ++i) {
     line_sleep(5);
   }
@@ -195,15 +197,31 @@ int hanging_lookup(const NetAddress &, int, addrinfo **) {
   return -1;
 }
 
+// The loopback address at the name's port, after a while.
 int late_lookup(const NetAddress &address, int flags, addrinfo **list) {
+  ++lookups;
   line_sleep(50);
-  return tcp_look_up(address, flags, list);
+  return tcp_look_up(NetAddress{address.scheme, "127.0.0.1", address.port}, flags, list);
+}
+
+// Names that resolve, after most of a bound, to a silent address and then one that answers
+// (as the silent one's next address would be tried, 250 ms after it).
+constexpr int32_t slow_bound_ms = 1500;
+uint16_t silent_port = 0;
+uint16_t answering_port = 0;
+
+int slow_lookup(const NetAddress &, int, addrinfo **list) {
+  ++lookups;
+  line_sleep(slow_bound_ms - 200);
+  *list = loopback(silent_port);
+  (*list)->ai_next = loopback(answering_port);
+  return 0;
 }
 
 // Both lookups of a name, the connect's and the one that tells whether two names are one
 // device, are given up at the bound.
 TEST_F(TcpConnect, ALookupThatDoesNotEndIsGivenUpAtTheBound) {
-  const NetAddress address{NetScheme::raw, "127.0.0.1", 9};
+  const NetAddress address{NetScheme::raw, "hanging.zaft.invalid", 9};
   for (const bool connect : {true, false}) {
     lookup_let_go = false;
     lookup_returned = false;
@@ -229,11 +247,64 @@ TEST_F(TcpConnect, ALookupThatDoesNotEndIsGivenUpAtTheBound) {
 
 TEST_F(TcpConnect, ALateLookupHandsItsAddressesOver) {
   Server server(Peer::good);
-  const NetAddress address{NetScheme::raw, "127.0.0.1", server.port};
+  const NetAddress address{NetScheme::raw, "late.zaft.invalid", server.port};
   const TcpConnection c = tcp_connect_by(address, 2000, late_lookup);
   ASSERT_EQ(c.failure, TcpConnectFailure::none);
   EXPECT_EQ(peer_port(c.socket.handle), server.port);
   tcp_close(c.socket);
+}
+
+// A host written as an address is no name: it is never looked up, so no thread waits for it.
+TEST_F(TcpConnect, AnAddressIsNotLookedUp) {
+  Server server(Peer::good);
+  lookups = 0;
+  const NetAddress address{NetScheme::raw, "127.0.0.1", server.port};
+  const TcpConnection c = tcp_connect_by(address, 2000, late_lookup);
+  ASSERT_EQ(c.failure, TcpConnectFailure::none);
+  tcp_close(c.socket);
+  EXPECT_EQ(tcp_numeric_hosts_by(address, 2000, late_lookup),
+            std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(lookups, 0);
+}
+
+// A port's lookup, connect and set-up share one bound, and a name is looked up once: the connect
+// takes over the lookup of the name's identities and the bound counts from its start. A lookup
+// that takes most of the bound leaves too little for the silent address's next one, whichever
+// call looked the name up; with the bound counted anew after the lookup the next address would
+// answer. A lookup that did not end within the bound is not waited for a second time.
+TEST_F(TcpConnect, TheLookupAndTheConnectShareTheOneBound) {
+  Server silent(Peer::silent);
+  Server answering(Peer::good);
+  silent_port = silent.port;
+  answering_port = answering.port;
+  struct Case {
+    const char *host;
+    bool identities_first;
+    TcpLookup lookup;
+    int32_t bound_ms;
+  };
+  const Case cases[] = {
+      {"slow-1.zaft.invalid", false, slow_lookup, slow_bound_ms},
+      {"slow-2.zaft.invalid", true, slow_lookup, slow_bound_ms},
+      {"hanging-1.zaft.invalid", true, hanging_lookup, 300},
+  };
+  for (const Case &c : cases) {
+    lookups = 0;
+    lookup_let_go = false;
+    const NetAddress address{NetScheme::raw, c.host, 9};
+    const auto began = LineClock::now();
+    if (c.identities_first) {
+      tcp_numeric_hosts_by(address, c.bound_ms, c.lookup);
+    }
+    const TcpConnection got = tcp_connect_by(address, c.bound_ms, c.lookup);
+    EXPECT_NE(got.failure, TcpConnectFailure::none)
+        << c.host << ": connected after " << (LineClock::now() - began).count() << " us";
+    if (got.failure == TcpConnectFailure::none) {
+      tcp_close(got.socket);
+    }
+    EXPECT_EQ(lookups, 1) << c.host;
+    lookup_let_go = true;
+  }
 }
 
 } // namespace

@@ -35,9 +35,12 @@
 #                    without end, as a raw port on a noisy line might pass on: bytes that are no
 #                    mark, digit, zero or IAC, and after every 207 of them a checksum text with a
 #                    sign and a completion mark (CA 2D 31 32 CB CE), which no device sends
+#   say-and-reset    answers the client's first negotiation, says "Device open failure: ..." and
+#                    resets the connection, as ser2net in front of a device it cannot open
 import os
 import select
 import socket
+import struct
 import sys
 import threading
 import time
@@ -54,7 +57,7 @@ OPTIONS = {BINARY: "BINARY", ECHO: "ECHO", SGA: "SGA", COM_PORT: "COM-PORT-OPTIO
 
 MODES = ["good", "never-confirm", "refuse-com-port", "refuse-binary", "offer-echo", "wrong-baud",
          "endless-sb", "endless-sb-later", "line-error", "close-at-once", "busy", "not-telnet", "silent",
-         "flood", "flood-before", "noisy-checksum"]
+         "flood", "flood-before", "noisy-checksum", "say-and-reset"]
 # Modes that answer nothing at all, whatever the client sends.
 MUTE = {"not-telnet", "silent", "flood-before", "noisy-checksum"}
 
@@ -242,6 +245,18 @@ def serve(conn, mode, number, out_dir):
             while data:
                 record(c, data)
                 data = conn.recv(4096)
+            return
+        if mode == "say-and-reset":
+            # ser2net in front of a device it cannot open: it answers the negotiation, says why
+            # and is gone, over bytes of the client's it has not read, which resets the
+            # connection: the client's next write fails, after the words have come.
+            conn.settimeout(2)
+            data = conn.recv(4096)
+            record(c, data)
+            for byte in data:
+                parse(c, byte)
+            conn.sendall(bytes(c["out"]) + b"Device open failure: Value or file not found\r\n")
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             return
         if mode == "offer-echo":
             send_verb(c, WILL, ECHO)
