@@ -176,8 +176,8 @@ constexpr OptionEntry options[] = {
      exchanges},
     {Name::net_timeout, "--net-timeout", nullptr, "MS",
      "an einem Ger\xE4teserver h\xF6"
-     "chstens so lange auf jeden Schritt des Aufbaus warten\n"
-     "(Verbinden, Verhandlung, Best\xE4tigung der Einstellungen; Vorgabe 3000 ms)",
+     "chstens so lange auf den ganzen Aufbau warten (Name, Verbinden,\n"
+     "Verhandlung, Best\xE4tigung der Einstellungen; Vorgabe 3000 ms)",
      exchanges | bit(Command::find)},
     {Name::net_latency, "--net-latency", nullptr, "MS",
      "die Umlaufzeit bis zum Ger\xE4teserver, wo das Programm sie nicht messen kann: bei\n"

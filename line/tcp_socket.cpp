@@ -106,10 +106,10 @@ Lookup *lookup_of(const NetAddress &address, int flags, TcpLookup lookup,
         i = kept->erase(i);
       } else if (same_name(*l, address, flags, lookup)) {
         found = l;
-        ++l->holders;
         if (take_over) {
-          --l->holders; // the table's hold passes to the caller
-          kept->erase(i);
+          kept->erase(i); // the table's hold passes to the caller
+        } else {
+          ++l->holders;
         }
         break;
       } else {
@@ -161,8 +161,8 @@ FoundAddresses wait_for(Lookup &l, LineClock::time_point deadline) {
   return FoundAddresses{false, l.result, l.system_code, l.result == 0 ? l.list : nullptr};
 }
 
-// A host written as an address needs no lookup and no thread: its list comes at once, with the
-// flags given (which may rule its kind of address out).
+// A host written as an address needs no lookup and no thread: numeric_look_up gives its list at
+// once, with the flags given (which may rule its kind of address out).
 bool is_numeric(const NetAddress &address) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

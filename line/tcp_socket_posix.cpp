@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -31,11 +32,17 @@ int32_t poll_for(int fd, short events, int32_t timeout_ms) {
   return r > 0 ? 1 : 0;
 }
 
+// Off only for a benchmark (tcp_set_quick_acknowledgement).
+std::atomic<bool> quick_acknowledgement{true};
+
 // A server that holds its next segment until the last one is acknowledged (Nagle's algorithm,
 // as ser2net's confirmations come in two) would otherwise wait for the delayed acknowledgement,
 // 40 ms. Linux clears the setting again as it pleases, so it is set after every receive.
 void acknowledge_at_once(int fd) {
 #ifdef TCP_QUICKACK
+  if (!quick_acknowledgement.load(std::memory_order_relaxed)) {
+    return;
+  }
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 #else
@@ -44,6 +51,8 @@ void acknowledge_at_once(int fd) {
 }
 
 } // namespace
+
+void tcp_set_quick_acknowledgement(bool on) { quick_acknowledgement = on; }
 
 bool tcp_system_start() { return true; }
 void tcp_system_stop() {}

@@ -46,6 +46,10 @@ void tcp_job_release(TcpJob job);
 // (EAI_SYSTEM: errno, read on the lookup's own thread); else 0.
 int tcp_lookup_system_code(int lookup_result);
 
+// Whether a receive is acknowledged at once (TCP_QUICKACK, SIO_TCP_SET_ACK_FREQUENCY), as it
+// always is: off only for a benchmark that measures what it is worth.
+void tcp_set_quick_acknowledgement(bool on);
+
 // One connect to one address, made without blocking.
 enum class TcpAttemptState : uint8_t { idle, pending, connected, failed };
 struct TcpAttempt {

@@ -29,11 +29,17 @@ int32_t select_for(SOCKET s, bool write, int32_t timeout_ms) {
   return r > 0 ? 1 : 0;
 }
 
+// Off only for a benchmark (tcp_set_quick_acknowledgement).
+bool quick_acknowledgement = true;
+
 // A server that holds its next segment until the last one is acknowledged (Nagle's algorithm,
 // as ser2net's confirmations come in two) would otherwise wait for the delayed acknowledgement,
 // 200 ms by default on Windows. Where the system does not take the request (Wine's Winsock
 // refuses it), acknowledgements stay as they are.
 void acknowledge_every_segment(SOCKET s) {
+  if (!quick_acknowledgement) {
+    return;
+  }
   DWORD every = 1;
   DWORD returned = 0;
   WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &every, sizeof every, nullptr, 0, &returned, nullptr,
@@ -41,6 +47,9 @@ void acknowledge_every_segment(SOCKET s) {
 }
 
 } // namespace
+
+// Set before any connection, by a benchmark's only thread.
+void tcp_set_quick_acknowledgement(bool on) { quick_acknowledgement = on; }
 
 // Winsock is started for each connection and stopped when it closes: the calls count, so
 // connections of several threads side by side keep it up between them.

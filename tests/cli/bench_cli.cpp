@@ -21,8 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "device/transfer.h"
 #include "device/zaft1_line.h"
 #include "line/device_server.h"
+#include "line/tcp_socket_system.h"
 #include "tests/line/net_setup_bench.h"
 
 namespace {
@@ -513,6 +515,43 @@ int main() {
       std::printf("    MISSED: %s through the device server\n", c.what);
       failed = true;
     }
+  }
+  // What the acknowledgement at once after each receive (TCP_QUICKACK) is worth, in the program
+  // itself: the connection's set-up, and the set-up with a read-out of the 254-bit set-up that
+  // the comparison above left in the device (556 bytes, which ser2net sends in blocks), each as
+  // always and with the acknowledgement left to the system (its delayed acknowledgement).
+  if (server.pid >= 0) {
+    std::printf("the acknowledgement at once after each receive (median of %d):\n", start_rounds);
+    double with[2] = {0, 0};
+    double without[2] = {0, 0};
+    for (const bool quick : {true, false}) {
+      tcp_set_quick_acknowledgement(quick);
+      const NetSetUpTimes t = measure_net_set_ups(server.port, start_rounds);
+      std::vector<double> reads;
+      for (int r = 0; r < start_rounds && t.opened; ++r) {
+        MemoryForm memory{};
+        init_memory_form(memory);
+        WorkBuffers buffers{};
+        Line line;
+        const auto t0 = Clock::now();
+        const TransferOutcome o =
+            read_out_on(line, memory_form(memory), server.port, buffers,
+                        ExchangeOptions{ReplyWait::until_answered, nullptr, &any_port_opener});
+        reads.push_back(ms_since(t0));
+        if (o.status != TransferStatus::accepted) {
+          std::printf("  MISSED: a read-out through ser2net was not accepted\n");
+          failed = true;
+          break;
+        }
+      }
+      (quick ? with : without)[0] = median(t.idle);
+      (quick ? with : without)[1] = median(reads);
+    }
+    tcp_set_quick_acknowledgement(true);
+    std::printf("  connection set-up:          %7.1f ms, without %7.1f ms, ratio %.3f\n", with[0],
+                without[0], without[0] / with[0]);
+    std::printf("  set-up and read-out:        %7.1f ms, without %7.1f ms, ratio %.3f\n", with[1],
+                without[1], without[1] / with[1]);
   }
   for (const Ser2net &x : {server, fresh_server}) {
     if (x.pid >= 0) {
