@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/file_texts.h"
 #include "cli/line_texts.h"
+#include "cli/texts.h"
 #include "core/text.h"
 #include "engine/device_run.h"
 #include "engine/set_up_file.h"
@@ -68,7 +69,7 @@ void report_upload(const SetUpFile &u, RunReport &r) {
 
 // Reads the command's pattern file strictly: every one of its twelve values must go out as the
 // file says. False, with the run's report saying why, when it cannot be sent so.
-bool prepare_upload(const Options &o, RunReport &r, SetUpFile &u, const char *nothing_done) {
+bool prepare_upload(const Options &o, RunReport &r, SetUpFile &u, Text nothing_done) {
   const std::string path = full_path(ensure_pattern_extension(o.files.front()));
   r.has_file = true;
   r.file = path;
@@ -86,25 +87,15 @@ bool prepare_upload(const Options &o, RunReport &r, SetUpFile &u, const char *no
     const size_t n = r.findings.size();
     set_run(r, exit_code::file, "file_findings",
             shown(path) + ": " +
-                (n == 1 ? std::string("ein Wert l\xE4sst sich nicht so senden, wie er in der "
-                                      "Datei steht")
-                        : std::to_string(n) + " Werte lassen sich nicht so senden, wie sie in "
-                                              "der Datei stehen") +
-                nothing_done);
+                (n == 1 ? text_of(Text::one_value_unsendable) : say(Text::values_unsendable, {n})) +
+                text_of(nothing_done));
     return false;
   }
   return true;
 }
 
-std::string count_of_fields(size_t n) {
-  return n == 1 ? "1 Feld weicht" : std::to_string(n) + " Felder weichen";
-}
-
 std::string disagreement_text(const DeviceRun &d) {
-  return "die Antworten des Ger\xE4ts stimmen nicht \xFC"
-         "berein (" +
-         std::to_string(d.readouts_compared) +
-         " Auslesungen, keine zwei gleich); die Leitung verf\xE4lscht Bytes.";
+  return say(Text::disagreement, {d.readouts_compared});
 }
 
 const TransferOutcome &last_outcome(const DeviceRun &d) { return d.attempts.back().outcome; }
@@ -124,15 +115,15 @@ std::string effort_text(const DeviceRun &d) {
     return a.exchange == Exchange::program;
   });
   const int32_t anew = d.connections - 1;
-  std::string needed = uploads > 1 ? std::to_string(uploads) + " Ladevorg\xE4nge" : "";
-  if (anew > 0) {
-    needed += (needed.empty() ? "" : " und ") + std::to_string(anew) +
-              (anew == 1 ? " neue Verbindung" : " neue Verbindungen");
+  if (anew <= 0) {
+    return uploads > 1 ? say(Text::took_uploads, {uploads}) : std::string();
   }
-  if (needed.empty()) {
-    return "";
+  if (uploads > 1) {
+    return say(anew == 1 ? Text::took_uploads_and_one_connection
+                         : Text::took_uploads_and_connections,
+               {uploads, anew});
   }
-  return (uploads > 1 || anew > 1 ? " Dazu waren " : " Dazu war ") + needed + " n\xF6tig.";
+  return anew == 1 ? text_of(Text::took_one_connection) : say(Text::took_connections, {anew});
 }
 
 // An upload whose line failed once bytes of its frame had gone out may have reached the device:
@@ -141,17 +132,12 @@ std::string failed_line_message(const DeviceRun &d) {
   const auto failed = std::find_if(d.attempts.rbegin(), d.attempts.rend(), [](const Attempt &a) {
     return a.exchange == Exchange::program && a.outcome.status == TransferStatus::line_failed;
   });
-  const std::string may_hold = "das Ger\xE4t h\xE4lt sie wom\xF6glich.";
   if (d.outcome != RunOutcome::line_failed) {
-    return describe(d.port, d.upload) +
-           " Zuvor fiel die Leitung aus, als die Einstellung schon ganz oder zum Teil gesendet "
-           "war; " +
-           may_hold;
+    return describe(d.port, d.upload) + text_of(Text::line_failed_earlier);
   }
-  std::string text = describe(d.port, failed->outcome) +
-                     " Die Einstellung war da schon ganz oder zum Teil gesendet; " + may_hold;
+  std::string text = describe(d.port, failed->outcome) + text_of(Text::line_failed_amid_upload);
   if (d.upload.status != TransferStatus::line_failed) {
-    text += " Danach: " + outcome_text(d.upload);
+    text += say(Text::after_that, {outcome_text(d.upload)});
   }
   return text;
 }
@@ -169,23 +155,16 @@ std::string program_message(const DeviceRun &d, const std::string &) {
     return uploaded + effort_text(d);
   }
   if (d.outcome == RunOutcome::confirmed) {
-    return uploaded +
-           " Zur\xFC"
-           "ckgelesen: gleich." +
-           effort_text(d);
+    return uploaded + text_of(Text::read_back_same) + effort_text(d);
   }
   if (d.outcome == RunOutcome::different) {
+    const size_t n = d.differences.size();
     return uploaded +
-           " Zur\xFC"
-           "ckgelesen: " +
-           count_of_fields(d.differences.size()) + " vom Gesendeten ab.";
+           (n == 1 ? text_of(Text::read_back_one_differs) : say(Text::read_back_differ, {n}));
   }
   const std::string why = d.outcome == RunOutcome::replies_disagree ? disagreement_text(d)
                                                                     : outcome_text(last_outcome(d));
-  return uploaded +
-         " Zur\xFC"
-         "cklesen zur Kontrolle: " +
-         why;
+  return uploaded + say(Text::read_back_failed, {why});
 }
 
 // A stored port as --port takes it: COMn of any number in capitals, as the window shows it; a
@@ -219,13 +198,11 @@ bool port_of(const Options &o, RunReport &r, std::string &port) {
   port = stored_port_taken(stored);
   if (port.empty()) {
     set_run(r, exit_code::usage, "usage_error",
-            shown(path) + ": [Kommunikation] COM=" + shown(stored) +
-                ": keine Schnittstelle, die zaft1-cli nimmt (COMn, der Pfad eines Ger\xE4ts, "
-                "rfc2217://RECHNER:PORT oder socket://RECHNER:PORT); nichts wurde gesendet.");
+            say(Text::stored_port_unusable, {shown(path), shown(stored)}));
     return false;
   }
   if (o.trace) {
-    print_error_line("# " + shown(port) + " aus " + shown(path));
+    print_error_line(say(Text::stored_port_from, {shown(port), shown(path)}));
   }
   return true;
 }
@@ -240,9 +217,8 @@ void sum_up_devices(RunReport &r) {
   }
   if (worst != nullptr) {
     set_run(r, worst->exit_code, worst->status,
-            r.devices.size() == 1
-                ? worst->message
-                : std::to_string(r.devices.size()) + " Ger\xE4te; " + worst->message);
+            r.devices.size() == 1 ? worst->message
+                                  : say(Text::several_devices, {r.devices.size(), worst->message}));
   }
 }
 
@@ -286,7 +262,7 @@ bool ports_of(const Options &o, RunReport &r, std::vector<std::string> &ports) {
 void command_program(RunContext run, const Options &o, RunReport &r) {
   SetUpFile u{};
   std::vector<std::string> ports;
-  if (!prepare_upload(o, r, u, "; nichts wurde gesendet.") || !ports_of(o, r, ports)) {
+  if (!prepare_upload(o, r, u, Text::nothing_sent) || !ports_of(o, r, ports)) {
     return;
   }
   std::vector<DeviceRun> devices = devices_on(run, ports);
@@ -326,9 +302,9 @@ bool file_can_be_made(RunReport &r, const std::string &path) {
   const PatternFileState state = inspect_pattern_file(path);
   const std::string reason = state == PatternFileState::not_a_regular_file
                                  ? pattern_file_state_text(state)
-                                 : "Datei l\xE4sst sich hier nicht anlegen";
+                                 : text_of(Text::file_cannot_be_made);
   set_run(r, exit_code::file, "file_error",
-          shown(path) + ": " + reason + "; das Ger\xE4t wurde nicht gefragt.");
+          shown(path) + ": " + reason + text_of(Text::device_not_asked));
   return false;
 }
 
@@ -336,9 +312,7 @@ bool file_can_be_made(RunReport &r, const std::string &path) {
 bool folder_files_can_be_made(const Options &o, RunReport &r, const ReadTarget &target,
                               const std::vector<std::string> &ports) {
   if (!names_folder(target.path)) {
-    set_run(r, exit_code::usage, "usage_error",
-            "read mit mehreren --port braucht -o ORDNER (einen vorhandenen Ordner); " +
-                shown(o.output) + " ist keiner");
+    set_run(r, exit_code::usage, "usage_error", say(Text::read_needs_folder, {shown(o.output)}));
     r.usage = usage_hint(Command::read);
     return false;
   }
@@ -346,10 +320,8 @@ bool folder_files_can_be_made(const Options &o, RunReport &r, const ReadTarget &
     for (size_t k = 0; k < i; ++k) {
       if (file_name_of_port(ports[k]) == file_name_of_port(ports[i])) {
         set_run(r, exit_code::usage, "usage_error",
-                "--port " + shown(ports[k]) + " und --port " + shown(ports[i]) +
-                    " erg\xE4"
-                    "ben dieselbe Datei " +
-                    shown(file_name_of_port(ports[i])));
+                say(Text::ports_make_one_file,
+                    {shown(ports[k]), shown(ports[i]), shown(file_name_of_port(ports[i]))}));
         r.usage = usage_hint(Command::read);
         return false;
       }
@@ -376,14 +348,11 @@ void write_read_file(DeviceReport &d, const ReadTarget &target, RunReport &r) {
   if (target.to_stdout) {
     r.output_text = pattern_file_text(form);
   } else if (target.to_stream ? write_pattern_stream(form, path) : write_pattern_file(form, path)) {
-    d.message = shown_port(d.run.port) + ": Bitmuster wurden vom Ger\xE4t geladen und in " +
-                shown(path) + " gespeichert.";
+    d.message = say(Text::read_saved, {shown_port(d.run.port), shown(path)});
   } else {
     d.exit_code = exit_code::file;
     d.status = "file_error";
-    d.message = shown(path) + (target.to_stream ? ": nimmt die Bitmuster nicht (ganz) an."
-                                                : ": Datei l\xE4sst sich nicht schreiben; sie ist "
-                                                  "unver\xE4ndert.");
+    d.message = say(target.to_stream ? Text::stream_refused : Text::file_unwritten, {shown(path)});
   }
 }
 
@@ -393,8 +362,7 @@ bool read_target(const Options &o, RunReport &r, ReadTarget &target) {
   const bool several = o.ports.size() > 1;
   const bool named = o.output_given && o.output != "-";
   if (several && !named && !o.json) {
-    set_run(r, exit_code::usage, "usage_error",
-            "read mit mehreren --port braucht -o ORDNER oder --json");
+    set_run(r, exit_code::usage, "usage_error", text_of(Text::read_needs_target));
     r.usage = usage_hint(Command::read);
     return false;
   }
@@ -437,13 +405,12 @@ void command_read(RunContext run, const Options &o, RunReport &r) {
 
 std::string verify_message(const DeviceRun &d, const std::string &file) {
   if (d.outcome == RunOutcome::equal) {
-    return shown_port(d.port) + ": Ger\xE4t stimmt mit " + file +
-           " \xFC"
-           "berein.";
+    return say(Text::verify_equal, {shown_port(d.port), file});
   }
   if (d.outcome == RunOutcome::different) {
-    return shown_port(d.port) + ": " + count_of_fields(d.differences.size()) + " von " + file +
-           " ab.";
+    const size_t n = d.differences.size();
+    return n == 1 ? say(Text::verify_one_differs, {shown_port(d.port), file})
+                  : say(Text::verify_differ, {shown_port(d.port), n, file});
   }
   return read_message(d);
 }
@@ -451,7 +418,7 @@ std::string verify_message(const DeviceRun &d, const std::string &file) {
 void command_verify(RunContext run, const Options &o, RunReport &r) {
   SetUpFile u{};
   std::vector<std::string> ports;
-  if (!prepare_upload(o, r, u, "; das Ger\xE4t wurde nicht gefragt.") || !ports_of(o, r, ports)) {
+  if (!prepare_upload(o, r, u, Text::device_not_asked) || !ports_of(o, r, ports)) {
     return;
   }
   std::vector<DeviceRun> devices = devices_on(run, ports);
@@ -462,9 +429,7 @@ void command_verify(RunContext run, const Options &o, RunReport &r) {
 
 void command_show(const Options &o, RunReport &r) {
   SetUpFile u{};
-  if (prepare_upload(o, r, u,
-                     "; program w\xFC"
-                     "rde nichts senden.")) {
+  if (prepare_upload(o, r, u, Text::program_would_send_nothing)) {
     set_run(r, exit_code::done, "shown", shown(r.file));
   }
 }
@@ -476,19 +441,14 @@ void command_ports(RunReport &r) {
   }
   const size_t n = r.ports.size();
   set_run(r, exit_code::done, "listed",
-          (n == 1 ? std::string("1 serielle Schnittstelle")
-                  : std::to_string(n) + " serielle Schnittstellen") +
-              " gefunden.");
+          n == 1 ? text_of(Text::one_port_listed) : say(Text::ports_listed, {n}));
 }
 
 std::string found_message(const DeviceRun &d, const std::string &) {
   const TransferOutcome &o = last_outcome(d);
   switch (o.status) {
   case TransferStatus::accepted:
-    return shown_port(d.port) +
-           ": ZAFT-1 (Pr\xFC"
-           "fsumme " +
-           std::to_string(o.checksum) + ").";
+    return say(Text::found_zaft, {shown_port(d.port), o.checksum});
   case TransferStatus::no_reply:
   case TransferStatus::port_not_opened:
   case TransferStatus::port_busy:
@@ -508,7 +468,7 @@ std::string found_message(const DeviceRun &d, const std::string &) {
   case TransferStatus::confirmed:
     break;
   }
-  return shown_port(d.port) + ": etwas anderes antwortete (" + outcome_text(o) + ")";
+  return say(Text::something_else_answered, {shown_port(d.port), outcome_text(o)});
 }
 
 void command_find(RunContext run, const Options &o, RunReport &r) {
@@ -543,16 +503,15 @@ void command_find(RunContext run, const Options &o, RunReport &r) {
         return d.exit_code == exit_code::port;
       });
   if (found > 0) {
-    set_run(r, exit_code::done, "found", std::to_string(found) + " ZAFT-1 gefunden.");
+    set_run(r, exit_code::done, "found", say(Text::zafts_found, {found}));
   } else if (none_usable) {
     // Not one port could be asked (no permission, say): a failure to open, as for read.
     sum_up_devices(r);
   } else {
     set_run(r, exit_code::no_answer, "not_found",
-            ports.empty() ? "keine serielle Schnittstelle gefunden."
-            : ports.size() == 1
-                ? std::string("kein ZAFT-1 an der Schnittstelle.")
-                : "kein ZAFT-1 an den " + std::to_string(ports.size()) + " Schnittstellen.");
+            ports.empty()       ? text_of(Text::no_port_found)
+            : ports.size() == 1 ? text_of(Text::no_zaft_on_port)
+                                : say(Text::no_zaft_on_ports, {ports.size()}));
   }
 }
 

@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/console.h"
+#include "cli/texts.h"
 #include "core/encoding.h"
 
 namespace {
@@ -28,6 +30,11 @@ void print_bytes(const std::string &bytes) {
 
 bool output_failed() { return stdout_failed; }
 
+Language user_language() {
+  return language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"),
+                            std::getenv("LANGUAGE"));
+}
+
 // Names come from a UTF-8 terminal.
 std::string argument_text(const std::string &argument) { return utf8_to_cp1252(argument); }
 
@@ -43,19 +50,19 @@ std::string port_failure_reason(int32_t code, const std::string &system_reason) 
   case ENOENT:
   case ENODEV:
   case ENXIO:
-    return "kein solches Ger\xE4t";
+    return text_of(Text::no_such_device);
   case EACCES:
   case EPERM:
-    return "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe dialout?)";
+    return text_of(Text::no_permission);
   case EBUSY:
   case EWOULDBLOCK:
     return ""; // the busy port's own sentence says it all
   case ENOTTY:
-    return "keine serielle Schnittstelle";
+    return text_of(Text::not_a_serial_port);
   case EIO:
-    return "Ein-/Ausgabefehler";
+    return text_of(Text::io_error);
   case EISDIR:
-    return "ein Ordner, keine Schnittstelle";
+    return text_of(Text::a_folder);
   default:
     return argument_text(system_reason);
   }

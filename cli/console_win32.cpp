@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/texts.h"
 #include "core/encoding.h"
 
 namespace {
@@ -62,6 +63,12 @@ void print_bytes(const std::string &bytes) {
 
 bool output_failed() { return stdout_failed; }
 
+// A console program speaks the language of the user's Windows.
+Language user_language() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN ? Language::german
+                                                                  : Language::english;
+}
+
 // Arguments arrive in the ANSI code page, the program's own.
 std::string argument_text(const std::string &argument) { return argument; }
 
@@ -74,18 +81,24 @@ std::string full_path(const std::string &name) {
 std::string port_failure_reason(int32_t, const std::string &system_reason) { return system_reason; }
 
 std::string network_failure_reason(int32_t code, const std::string &) {
+  Text id = Text::winsock_error;
   switch (code) {
   case WSAECONNREFUSED:
-    return "Verbindung abgewiesen";
+    id = Text::winsock_refused;
+    break;
   case WSAETIMEDOUT:
-    return "Zeit abgelaufen";
+    id = Text::winsock_timed_out;
+    break;
   case WSAEHOSTUNREACH:
   case WSAENETUNREACH:
-    return "Rechner nicht erreichbar";
+    id = Text::winsock_unreachable;
+    break;
   case WSAHOST_NOT_FOUND:
   case WSANO_DATA:
-    return "Name nicht gefunden";
+    id = Text::winsock_name_not_found;
+    break;
   default:
-    return "Winsock-Fehler " + std::to_string(code);
+    break;
   }
+  return say(id, {code});
 }

@@ -1,42 +1,40 @@
 #include "cli/file_texts.h"
 
+#include "cli/texts.h"
 #include "core/fields.h"
-#include "core/text.h"
 
 std::string pattern_file_state_text(PatternFileState state) {
+  Text id = Text::file_missing;
   switch (state) {
-  case PatternFileState::missing:
-    return "Datei nicht gefunden";
-  case PatternFileState::unreadable:
-    return "Datei l\xE4sst sich nicht lesen";
-  case PatternFileState::not_a_regular_file:
-    return "keine gew\xF6hnliche Datei (ein Ordner, ein Ger\xE4t oder eine Pipe)";
-  case PatternFileState::too_large:
-    return "zu gro\xDF f\xFCr eine Bitmuster-Datei";
-  case PatternFileState::not_a_pattern_file:
-    break;
   case PatternFileState::pattern_file:
     return std::string();
-  }
-  std::string sections;
-  for (size_t i = 0; i < set_up_fields.size(); ++i) {
-    if (opens_section(i)) {
-      sections += std::string(i == 0 ? "" : ", ") + "[" + set_up_fields[i].section + "]";
+  case PatternFileState::not_a_pattern_file: {
+    std::string sections;
+    for (size_t i = 0; i < set_up_fields.size(); ++i) {
+      if (opens_section(i)) {
+        sections += std::string(i == 0 ? "" : ", ") + "[" + set_up_fields[i].section + "]";
+      }
     }
+    return say(Text::not_a_pattern_file, {sections});
   }
-  return "keine Bitmuster-Datei (keiner der Abschnitte " + sections + ")";
+  case PatternFileState::missing:
+    id = Text::file_missing;
+    break;
+  case PatternFileState::unreadable:
+    id = Text::file_unreadable;
+    break;
+  case PatternFileState::not_a_regular_file:
+    id = Text::not_a_regular_file;
+    break;
+  case PatternFileState::too_large:
+    id = Text::file_too_large;
+    break;
+  }
+  return text_of(id);
 }
-
-namespace {
-
-// How much of a value that the read cuts the window reads.
-std::string read_part(const PatternFinding &finding) {
-  return "das Fenster liest nur die ersten " + int_to_text(finding.read_length);
-}
-
-} // namespace
 
 std::string finding_problem_text(const PatternFinding &finding) {
+  Text id = Text::key_missing;
   switch (finding.problem) {
   case FindingProblem::file_missing:
     return pattern_file_state_text(PatternFileState::missing);
@@ -49,41 +47,48 @@ std::string finding_problem_text(const PatternFinding &finding) {
   case FindingProblem::not_a_pattern_file:
     return pattern_file_state_text(PatternFileState::not_a_pattern_file);
   case FindingProblem::utf8_bom:
-    return "beginnt mit einer UTF-8-Kennung (EF BB BF): Windows erkennt dahinter den ersten "
-           "Abschnitt nicht, Wine liest die ganze Datei als UTF-8";
+    id = Text::utf8_bom;
+    break;
   case FindingProblem::missing:
-    return "fehlt";
+    id = Text::key_missing;
+    break;
   case FindingProblem::cut:
-    return "hat " + int_to_text(finding.stored_length) + " Zeichen; " + read_part(finding);
+    id = Text::value_cut;
+    break;
   case FindingProblem::pattern_too_long:
-    return "hat " + int_to_text(finding.stored_length) +
-           " Zeichen, das Ger\xE4t fasst h\xF6"
-           "chstens " +
-           int_to_text(finding.device_maximum) + " Bits; " + read_part(finding);
+    id = Text::pattern_too_long;
+    break;
   case FindingProblem::not_an_integer:
-    return "keine ganze Zahl von -2147483648 bis 2147483647";
+    id = Text::not_an_integer;
+    break;
   case FindingProblem::not_0_or_1:
-    return "weder 0 noch 1";
+    id = Text::not_0_or_1;
+    break;
   case FindingProblem::other_than_0_and_1:
-    return "enth\xE4lt andere Zeichen als 0 und 1";
+    id = Text::other_than_0_and_1;
+    break;
   }
-  return std::string();
+  return say(id, {finding.stored_length, finding.read_length, finding.device_maximum});
 }
 
 std::string finding_window_sends_text(const PatternFinding &finding) {
+  Text id = Text::sends_endless;
   switch (finding.sends) {
   case WindowSends::no_value:
     return std::string();
   case WindowSends::value:
     return finding.sent;
   case WindowSends::endless:
-    return finding.sent + " = endlos";
+    id = Text::sends_endless;
+    break;
   case WindowSends::empty_pattern:
-    return "ein leeres Bitmuster";
+    id = Text::sends_empty_pattern;
+    break;
   case WindowSends::nothing_too_long:
-    return "nichts (Bitmuster zu lang)";
+    id = Text::sends_nothing_too_long;
+    break;
   }
-  return std::string();
+  return say(id, {finding.sent});
 }
 
 std::string finding_text(const PatternFinding &finding) {
@@ -91,6 +96,6 @@ std::string finding_text(const PatternFinding &finding) {
     return finding_problem_text(finding);
   }
   const std::string value = finding.problem == FindingProblem::missing ? "" : "=" + finding.text;
-  return "[" + finding.section + "] " + finding.key + value + ": " + finding_problem_text(finding) +
-         " (das Fenster sendet " + finding_window_sends_text(finding) + ")";
+  return say(Text::finding, {finding.section, finding.key, value, finding_problem_text(finding),
+                             finding_window_sends_text(finding)});
 }

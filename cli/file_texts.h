@@ -1,5 +1,5 @@
 // The pattern files' facts in the operator's words: why a file is refused, and what is wrong
-// with one of its values. German, in Windows-1252.
+// with one of its values, in the user's language (cli/texts.h).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "cli/json_writer.h"
 
+#include "core/catalogue.h"
 #include "core/encoding.h"
 
 namespace {
@@ -18,10 +19,10 @@ bool begin_value(JsonWriter &w) {
       }
       w.key_written = false;
     } else {
-      if (w.filled.back()) {
+      if (w.filled.back() == '1') {
         w.out += ", ";
       }
-      w.filled.back() = true;
+      w.filled.back() = '1';
     }
   }
   return true;
@@ -68,7 +69,7 @@ void open_container(JsonWriter &w, char opener) {
   if (begin_value(w)) {
     w.out += opener;
     w.open.push_back(opener);
-    w.filled.push_back(false);
+    w.filled.push_back('0');
   }
 }
 
@@ -91,10 +92,10 @@ void json_key(JsonWriter &w, const char *key) {
     w.misused = true;
     return;
   }
-  if (w.filled.back()) {
+  if (w.filled.back() == '1') {
     w.out += ", ";
   }
-  w.filled.back() = true;
+  w.filled.back() = '1';
   quoted(w.out, key);
   w.out += ": ";
   w.key_written = true;
@@ -106,7 +107,11 @@ void json_string(JsonWriter &w, const std::string &text) {
   scalar(w, q);
 }
 
-void json_number(JsonWriter &w, int64_t value) { scalar(w, std::to_string(value)); }
+void json_number(JsonWriter &w, int64_t value) {
+  std::string digits;
+  append_decimal(digits, value);
+  scalar(w, digits);
+}
 void json_null(JsonWriter &w) { scalar(w, "null"); }
 
 void json_text_member(JsonWriter &w, const char *key, const std::string &text) {

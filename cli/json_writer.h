@@ -6,13 +6,12 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct JsonWriter {
   std::string out;
-  // One entry per open object ('{') or array ('['); whether it holds a value already.
-  std::vector<char> open;
-  std::vector<bool> filled;
+  // One entry per open object ('{') or array ('['), and whether it holds a value already ('1').
+  std::string open;
+  std::string filled;
   bool key_written; // inside an object: a key waits for its value
   bool done;        // the one top-level value is complete
   bool misused;     // a call out of order; the document is then withheld

@@ -1,6 +1,6 @@
 // The line's facts in the operator's words: why a port did not open or a line failed, what is
-// wrong with a network port's name, the notes of a trace, and the ports present. German, in
-// Windows-1252.
+// wrong with a network port's name, the notes of a trace, and the ports present; in the user's
+// language (cli/texts.h), Windows-1252.
 #pragma once
 
 #include <string>

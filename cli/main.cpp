@@ -9,6 +9,7 @@
 #include "cli/line_texts.h"
 #include "cli/options.h"
 #include "cli/report.h"
+#include "cli/texts.h"
 #include "line/device_server.h"
 #include "line/open_files.h"
 #include "zaft_version.h"
@@ -57,9 +58,8 @@ bool ports_distinct(const Options &o, std::string &error) {
     for (size_t k = 0; k < i; ++k) {
       if (same_port(identities[k], identities[i])) {
         error = o.ports[k] == o.ports[i]
-                    ? "Schnittstelle " + shown(o.ports[i]) + " zweimal bei --port angegeben"
-                    : "--port " + shown(o.ports[k]) + " und --port " + shown(o.ports[i]) +
-                          " sind dieselbe Schnittstelle";
+                    ? say(Text::port_given_twice, {shown(o.ports[i])})
+                    : say(Text::same_port, {shown(o.ports[k]), shown(o.ports[i])});
         return false;
       }
     }
@@ -70,11 +70,12 @@ bool ports_distinct(const Options &o, std::string &error) {
 } // namespace
 
 int main(int argc, char **argv) {
+  speak(user_language());
   Options o{};
   std::string error;
   bool parsed = parse_options(argc, argv, o, error);
   if (parsed && !o.help && !o.version && o.command == Command::none) {
-    error = "kein Befehl angegeben";
+    error = text_of(Text::no_command);
     parsed = false;
   }
   // Every port of the run is open at once, and the identities' lookups come first.
@@ -110,7 +111,7 @@ int main(int argc, char **argv) {
     if (o.command == Command::help && !o.help_topic.empty() && topic == Command::none) {
       report.exit_code = exit_code::usage;
       report.status = "usage_error";
-      report.message = "unbekannter Befehl " + shown(o.help_topic);
+      report.message = say(Text::unknown_command, {shown(o.help_topic)});
       report.usage = usage_hint(Command::help);
       print_report(report, o.json);
     } else {
@@ -125,7 +126,7 @@ int main(int argc, char **argv) {
   }
   // A script that saves what is printed must learn that it was not saved.
   if (output_failed()) {
-    print_error_line("zaft1-cli: die Standardausgabe l\xE4sst sich nicht schreiben");
+    print_error_line(text_of(Text::stdout_unwritable));
     return report.exit_code == exit_code::done ? exit_code::file : report.exit_code;
   }
   return report.exit_code;

@@ -33,7 +33,7 @@ struct Options {
   std::string help_topic; // help COMMAND
 };
 
-// Reads the arguments; false with a German message naming what is wrong. With --json seen
+// Reads the arguments; false with a message naming what is wrong. With --json seen
 // before the fault, json is set even so, so that the usage error is reported as JSON too.
 bool parse_options(int argc, char **argv, Options &o, std::string &error);
 // The command's name as written ("program"), "" for none.

@@ -6,6 +6,7 @@
 #include "cli/file_texts.h"
 #include "cli/json_writer.h"
 #include "cli/line_texts.h"
+#include "cli/texts.h"
 #include "core/fields.h"
 #include "core/text.h"
 #include "line/port_name.h"
@@ -153,16 +154,13 @@ void print_upload(const RunReport &r) {
   MemoryForm copy = r.upload.fields;
   const ParameterForm form = memory_form(copy);
   for (const SetUpField &f : set_up_fields) {
-    print_line("  " + padded(std::string(f.label) + ":", 26) + get_field_text(form, f.id));
+    print_line("  " + padded(std::string(field_label(f.id)) + ":", 26) +
+               get_field_text(form, f.id));
   }
-  print_line("  " +
-             padded("Pr\xFC"
-                    "fsumme:",
-                    26) +
-             std::to_string(r.upload.checksum));
+  print_line("  " + padded(text_of(Text::checksum_label), 26) + std::to_string(r.upload.checksum));
   const auto *bytes = reinterpret_cast<const uint8_t *>(r.upload.frame.data());
   const auto size = static_cast<int32_t>(r.upload.frame.size());
-  print_line("  Sendedaten (" + std::to_string(size) + " Bytes):");
+  print_line("  " + say(Text::frame_heading, {size}));
   for (int32_t at = 0; at < size; at += 32) {
     print_line("    " + hex_bytes(bytes + at, size - at < 32 ? size - at : 32, " "));
   }
@@ -193,9 +191,11 @@ void print_text(const RunReport &r) {
       (result ? print_line : print_error_line)(d.message);
     }
     for (const Difference &diff : d.run.differences) {
-      const std::string line = std::string("  ") + field_label(diff.field) + ": Datei " +
-                               (diff.expected.empty() ? "(leer)" : diff.expected) + ", Ger\xE4t " +
-                               (diff.found.empty() ? "(leer)" : diff.found);
+      const char *empty = text_of(Text::empty_value);
+      const std::string line =
+          say(Text::difference,
+              {field_label(diff.field), diff.expected.empty() ? empty : diff.expected.c_str(),
+               diff.found.empty() ? empty : diff.found.c_str()});
       (result ? print_line : print_error_line)(line);
     }
   }
@@ -218,7 +218,10 @@ void print_text(const RunReport &r) {
 // zaft1-cli.exe.
 std::string trace_time(double milliseconds) {
   const int64_t tenths = milliseconds > 0 ? static_cast<int64_t>(milliseconds * 10 + 0.5) : 0;
-  const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  std::string text;
+  append_decimal(text, tenths / 10);
+  text += '.';
+  append_decimal(text, tenths % 10);
   return std::string(text.size() < 10 ? 10 - text.size() : 0, ' ') + text;
 }
 
@@ -312,91 +315,79 @@ std::string shown_port(const std::string &port) {
 }
 
 std::string outcome_text(const TransferOutcome &o) {
-  const std::string sum = std::to_string(o.checksum);
-  std::string text;
+  std::string why; // %3
+  Text id = Text::outcome_no_reply;
   switch (o.status) {
   case TransferStatus::confirmed:
-    text = "Bitmuster wurden auf das Ger\xE4t geladen (Pr\xFC"
-           "fsumme " +
-           sum + ").";
+    id = Text::outcome_confirmed;
     break;
   case TransferStatus::accepted:
-    text = "Bitmuster wurden vom Ger\xE4t geladen (Pr\xFC"
-           "fsumme " +
-           sum + ").";
+    id = Text::outcome_accepted;
     break;
   case TransferStatus::port_not_opened:
-    text = "Schnittstelle l\xE4sst sich nicht \xF6"
-           "ffnen: " +
-           line_failure_text(o.failure);
+    id = Text::outcome_port_not_opened;
+    why = line_failure_text(o.failure);
     break;
-  case TransferStatus::port_busy: {
+  case TransferStatus::port_busy:
     // A local port's reason is the sentence itself; a device server's says what it answered.
-    const std::string why = line_failure_text(o.failure);
-    text = "Schnittstelle belegt, ein anderes Programm h\xE4lt sie" +
-           (why.empty() ? std::string() : " (" + why + ")") + ".";
-  } break;
-  case TransferStatus::line_failed: {
-    const std::string why = line_failure_text(o.failure);
-    text = "Leitung ausgefallen: " +
-           (why.empty() ? std::string("die Schnittstelle nimmt keine Daten an oder wurde getrennt")
-                        : why) +
-           ".";
+    why = line_failure_text(o.failure);
+    id = why.empty() ? Text::outcome_port_busy : Text::outcome_port_busy_because;
     break;
-  }
+  case TransferStatus::line_failed:
+    id = Text::outcome_line_failed;
+    why = line_failure_text(o.failure);
+    why = why.empty() ? text_of(Text::line_failed_without_facts) : why;
+    break;
   case TransferStatus::no_reply:
-    text = "keine Antwort vom Ger\xE4t.";
+    id = Text::outcome_no_reply;
     break;
   case TransferStatus::line_error:
-    text = "die Leitung meldete einen Fehler (Parit\xE4t, Rahmen, \xDC"
-           "berlauf oder Break), w\xE4hrend die Antwort kam; sie z\xE4hlt nicht.";
+    id = Text::outcome_line_error;
     break;
   case TransferStatus::checksum_mismatch:
-    text = "Pr\xFC"
-           "fsumme stimmt nicht: Ger\xE4t " +
-           std::to_string(o.device_checksum) + ", berechnet " + sum + ".";
+    id = Text::outcome_checksum_mismatch;
     break;
   case TransferStatus::pattern_does_not_fit:
-    text = "Bitmuster zu lang f\xFCr das Ger\xE4t.";
+    id = Text::outcome_pattern_does_not_fit;
     break;
   case TransferStatus::no_checksum_text:
-    text = "Antwort ohne Pr\xFC"
-           "fsumme; das Ger\xE4t hat nichts best\xE4tigt.";
+    id = Text::outcome_no_checksum_text;
     break;
   case TransferStatus::garbled_reply:
-    text = "Antwort gest\xF6rt: vor, in oder nach der Pr\xFC"
-           "fsumme stehen Zeichen, die kein ZAFT-1 sendet; sie z\xE4hlt nicht.";
+    id = Text::outcome_garbled_reply;
     break;
   case TransferStatus::not_completed:
-    text = "Pr\xFC"
-           "fsumme best\xE4tigt, aber keine Fertigmeldung des Ger\xE4ts.";
+    id = Text::outcome_not_completed;
     break;
   case TransferStatus::missing_end_mark:
-    text = "Daten unvollst\xE4ndig: das Ende der Pr\xFC"
-           "fsumme fehlt.";
+    id = Text::outcome_missing_end_mark;
     break;
   case TransferStatus::missing_begin_mark:
-    text = "Daten unvollst\xE4ndig: der Anfang der Pr\xFC"
-           "fsumme fehlt.";
+    id = Text::outcome_missing_begin_mark;
     break;
   case TransferStatus::missing_start_mark:
-    text = "Daten unvollst\xE4ndig: das Startzeichen fehlt.";
+    id = Text::outcome_missing_start_mark;
     break;
   case TransferStatus::marks_out_of_order:
-    text = "Daten fehlerhaft: Zeichen in falscher Reihenfolge.";
+    id = Text::outcome_marks_out_of_order;
     break;
   case TransferStatus::out_of_range:
-    text = "Daten fehlerhaft: die L\xE4ngen passen nicht zur Antwort.";
+    id = Text::outcome_out_of_range;
     break;
   }
-  return text;
+  return say(id, {o.checksum, o.device_checksum, why});
 }
 
 std::string describe(const std::string &port, const TransferOutcome &o) {
   return shown_port(port) + ": " + outcome_text(o);
 }
 
-const char *field_label(ControlId id) { return is_field(id) ? set_up_field(id).label : ""; }
+const char *field_label(ControlId id) {
+  return is_field(id)
+             ? text_of(static_cast<Text>(static_cast<int32_t>(Text::label_start_condition_ch1) +
+                                         id - control::first_field))
+             : "";
+}
 
 const char *field_json_name(ControlId id) { return set_up_field(id).json_name; }
 
@@ -426,7 +417,7 @@ void print_report(const RunReport &report, bool json) {
 void print_trace(const LineTrace &log, const std::string &port, bool name_port,
                  const char *exchange, size_t attempt) {
   const std::string port_head = name_port ? shown(port) + " " : "";
-  std::string lines = "# " + shown(port) + ": " + exchange + ", Versuch " + std::to_string(attempt);
+  std::string lines = say(Text::attempt_heading, {shown(port), exchange, attempt});
   for (int32_t i = 0; i < log.entry_count; ++i) {
     const LineTraceEntry &e = log.entries[static_cast<size_t>(i)];
     const char *direction = e.direction == TraceDirection::written ? ">>"
@@ -443,8 +434,7 @@ void print_trace(const LineTrace &log, const std::string &port, bool name_port,
     }
   }
   if (log.lost_bytes > 0) {
-    lines += "\n" + port_head + "... " + std::to_string(log.lost_bytes) +
-             " weitere Bytes nicht aufgezeichnet";
+    lines += "\n" + port_head + say(Text::bytes_not_traced, {log.lost_bytes});
   }
   // One write, so that the traces of devices side by side do not interleave.
   print_error_line(lines);

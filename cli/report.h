@@ -26,7 +26,7 @@ struct DeviceReport {
   DeviceRun run;
   const char *status; // the outcome's name, or "file_error" when its file could not be written
   int exit_code;
-  std::string message; // one German line, beginning with the port
+  std::string message; // one line in the user's language, beginning with the port
   bool has_file;
   std::string file; // read with several ports: the device's own file
 };
@@ -42,7 +42,7 @@ struct RunReport {
   std::string command; // as given, "" when none was
   int exit_code;
   std::string status;  // a transfer status's name, or one of the run's own (see report.cpp)
-  std::string message; // German
+  std::string message; // in the user's language
   bool has_file;
   std::string file;
   std::vector<PatternFinding> findings;
@@ -62,10 +62,10 @@ int device_exit_code(const DeviceRun &run);
 // The checksums a device's report gives: the upload's for a device programmed, else the last
 // exchange's.
 const TransferOutcome &reported_exchange(const DeviceRun &run);
-// What became of an exchange, in German, and the same after the port's name.
+// What became of an exchange, in words, and the same after the port's name.
 std::string outcome_text(const TransferOutcome &outcome);
 std::string describe(const std::string &port, const TransferOutcome &outcome);
-// A field's German label and its name in JSON.
+// A field's label as the command line shows it, and its name in JSON.
 const char *field_label(ControlId id);
 const char *field_json_name(ControlId id);
 // A name (file or port) as given, as a Windows-1252 text for messages.
