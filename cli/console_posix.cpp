@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/console.h"
 #include "cli/texts.h"

@@ -2,23 +2,13 @@
 
 namespace {
 
-// The language spoken, and its texts unpacked; nothing until the first text is asked for.
-const Catalogue *spoken = nullptr;
-std::string spoken_texts;
+SpokenTexts spoken{&german_texts, &english_texts, nullptr, {}};
 
 } // namespace
 
-void speak(Language language) {
-  spoken = language == Language::german ? &german_texts : &english_texts;
-  spoken_texts = unpack_catalogue(*spoken);
-}
+void speak(Language language) { speak_in(spoken, language); }
 
-const char *text_of(Text id) {
-  if (spoken == nullptr) {
-    speak(Language::german);
-  }
-  return spoken_texts.data() + spoken->starts[static_cast<uint16_t>(id)];
-}
+const char *text_of(Text id) { return spoken_text(spoken, static_cast<uint16_t>(id)); }
 
 std::string say(Text id, std::initializer_list<TextArg> args) {
   return fill_text(text_of(id), args);

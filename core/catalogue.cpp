@@ -83,3 +83,15 @@ std::string unpack_catalogue(const Catalogue &catalogue) {
   }
   return texts;
 }
+
+void speak_in(SpokenTexts &spoken, Language language) {
+  spoken.chosen = language == Language::german ? spoken.german : spoken.english;
+  spoken.texts = unpack_catalogue(*spoken.chosen);
+}
+
+const char *spoken_text(SpokenTexts &spoken, uint16_t id) {
+  if (spoken.chosen == nullptr) {
+    speak_in(spoken, Language::german);
+  }
+  return spoken.texts.data() + spoken.chosen->starts[id];
+}

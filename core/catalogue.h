@@ -16,6 +16,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/language.h"
+
 template <typename Id> struct CatalogueEntry {
   Id id;
   const char *text;
@@ -100,7 +102,7 @@ constexpr Packed<Size, Count> pack(const CatalogueEntry<Id> (&entries)[Count]) {
 // whose first three bytes hash alike, unless the next place offers one that saves more.
 template <size_t Size> struct Squeezer {
   static constexpr size_t hash_size = 4096;
-  static constexpr int32_t chain_depth = 256;
+  static constexpr int32_t chain_depth = 64;
   const std::array<char, Size> &in;
   std::array<int32_t, hash_size> head{};
   std::array<int32_t, Size> earlier{};
@@ -151,12 +153,14 @@ template <size_t Size> constexpr Squeezed<Size> squeeze(const std::array<char, S
   Squeezed<Size> out{};
   Squeezer<Size> squeezer{in};
   squeezer.head.fill(-1);
+  auto copy = squeezer.best_copy(0);
   size_t i = 0;
   while (i < Size) {
-    const auto copy = squeezer.best_copy(i);
     squeezer.remember(i);
-    if (copy.saved == 0 || (i + 1 < Size && squeezer.best_copy(i + 1).saved > copy.saved + 1)) {
+    const auto next = i + 1 < Size ? squeezer.best_copy(i + 1) : decltype(copy){0, 0, 0};
+    if (copy.saved == 0 || next.saved > copy.saved + 1) {
       out.bytes[out.size++] = squeezer.byte(i);
+      copy = next;
       ++i;
       continue;
     }
@@ -169,6 +173,7 @@ template <size_t Size> constexpr Squeezed<Size> squeeze(const std::array<char, S
       squeezer.remember(i + k);
     }
     i += copy.length;
+    copy = i < Size ? squeezer.best_copy(i) : decltype(copy){0, 0, 0};
   }
   return out;
 }
@@ -223,6 +228,16 @@ template <const auto &entries> struct CatalogueOf {
 
 // Unpacks the catalogue: its texts one after the other, as the starts count them.
 std::string unpack_catalogue(const Catalogue &catalogue);
+
+// A front end's two catalogues and the texts of the one it speaks, unpacked when it is chosen.
+struct SpokenTexts {
+  const Catalogue *german;
+  const Catalogue *english;
+  const Catalogue *chosen; // none yet: German
+  std::string texts;
+};
+void speak_in(SpokenTexts &spoken, Language language);
+const char *spoken_text(SpokenTexts &spoken, uint16_t id);
 
 // One argument of a text: a text, or a number written in decimal.
 struct TextArg {

@@ -1,5 +1,6 @@
 #include "core/language.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -35,4 +36,9 @@ Language language_of_locale(const char *lc_all, const char *lc_messages, const c
   }
   const std::string_view own = language_part(locale);
   return own == "de" || own == "C" || own == "POSIX" ? Language::german : Language::english;
+}
+
+Language language_of_environment() {
+  return language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"),
+                            std::getenv("LANGUAGE"));
 }

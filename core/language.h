@@ -14,3 +14,5 @@ enum class Language : uint8_t { german, english };
 // for a variable that is not set.
 Language language_of_locale(const char *lc_all, const char *lc_messages, const char *lang,
                             const char *language_list);
+// The same of this process's environment.
+Language language_of_environment();

@@ -129,7 +129,7 @@ bool parse_faults(std::string list, Faults &f, std::string &error) {
     } else if (name == "flip" && chance_of(word, eq, f.flip)) {
     } else if (name == "seed" && seed_of(word, eq, f.seed)) {
     } else {
-      error = "unbekannte St\xF6rung: " + shown_name(word);
+      error = say(SimText::unknown_fault, {shown_name(word)});
       return false;
     }
   }
@@ -152,7 +152,7 @@ Faults exchange_faults(const FaultSource &source) {
   Faults faults;
   std::string error;
   if (!parse_faults(fault_text(source), faults, error)) {
-    sim_error(error + "; das Ger\xE4t verh\xE4lt sich richtig");
+    sim_error(say(SimText::fault_list_ignored, {error}));
     faults = Faults{};
   }
   return faults;

@@ -80,38 +80,37 @@ std::vector<std::string> wrong_settings(int fd) {
   termios tio{};
   std::vector<std::string> wrong;
   if (tcgetattr(fd, &tio) != 0) {
-    wrong.push_back(std::string("Einstellung nicht lesbar: ") + system_reason(errno));
+    wrong.push_back(say(SimText::settings_unreadable, {system_reason(errno)}));
     return wrong;
   }
   const speed_t in = cfgetispeed(&tio);
   if (cfgetospeed(&tio) != B9600 || (in != B9600 && in != B0)) {
-    wrong.push_back("nicht 9600 Baud");
+    wrong.push_back(text_of(SimText::not_9600_baud));
   }
   if ((tio.c_cflag & CSIZE) != CS8) {
-    wrong.push_back("nicht 8 Datenbits");
+    wrong.push_back(text_of(SimText::not_8_data_bits));
   }
   if ((tio.c_cflag & PARENB) != 0) {
-    wrong.push_back("Parit\xE4t an");
+    wrong.push_back(text_of(SimText::parity_on));
   }
   if ((tio.c_cflag & CSTOPB) != 0) {
-    wrong.push_back("2 Stoppbits");
+    wrong.push_back(text_of(SimText::two_stop_bits));
   }
   if ((tio.c_cflag & CRTSCTS) != 0) {
-    wrong.push_back("RTS/CTS-Flusssteuerung an");
+    wrong.push_back(text_of(SimText::rts_cts_on));
   }
   if ((tio.c_iflag & (IXON | IXOFF | IXANY)) != 0) {
-    wrong.push_back("XON/XOFF-Flusssteuerung an");
+    wrong.push_back(text_of(SimText::xon_xoff_on));
   }
   if ((tio.c_iflag & ISTRIP) != 0) {
-    wrong.push_back("empfangene Bytes auf 7 Bit gek\xFCrzt");
+    wrong.push_back(text_of(SimText::input_stripped));
   }
   if ((tio.c_oflag & OPOST) != 0) {
-    wrong.push_back("gesendete Bytes umgesetzt");
+    wrong.push_back(text_of(SimText::output_translated));
   }
   if ((tio.c_iflag & (INLCR | IGNCR | ICRNL | PARMRK)) != 0 ||
       (tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) != 0) {
-    wrong.push_back("empfangene Bytes umgesetzt oder als Echo zur\xFC"
-                    "ck");
+    wrong.push_back(text_of(SimText::input_translated));
   }
   return wrong;
 }
@@ -120,12 +119,11 @@ std::vector<std::string> wrong_settings(int fd) {
 
 bool connect_line(PtyLine &line, const std::string &link) {
   if (!open_terminal(line)) {
-    sim_error("kein Pseudo-Terminal: " + system_reason(errno));
+    sim_error(say(SimText::no_terminal, {system_reason(errno)}));
     return false;
   }
   if (!link.empty() && !make_link(line.path, link)) {
-    sim_error("--link " + shown_name(link) +
-              ": kein Link auf das Terminal: " + system_reason(errno));
+    sim_error(say(SimText::no_link, {shown_name(link), system_reason(errno)}));
     return false;
   }
   std::printf("%s\n", line.path.c_str());
@@ -166,10 +164,9 @@ void check_line(PtyLine &line) {
   ++line.exchanges;
   for (const std::string &w : wrong_settings(line.slave)) {
     const std::string text =
-        cp1252_to_utf8("Austausch " + std::to_string(line.exchanges) + ": " + w + "\n");
+        cp1252_to_utf8(say(SimText::exchange_finding, {line.exchanges, w}) + "\n");
     if (write(line.line_log, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      sim_error("ins Leitungsprotokoll (--line-log) l\xE4sst sich nicht schreiben: " +
-                system_reason(errno));
+      sim_error(say(SimText::line_log_unwritable, {system_reason(errno)}));
     }
   }
 }
@@ -221,7 +218,7 @@ size_t take_in(PtyLine &line, Time now, bool readable, bool paced, bool amid_fra
 
 void log_received(const PtyLine &line, const uint8_t *bytes, size_t count) {
   if (line.log >= 0 && count > 0 && write(line.log, bytes, count) != static_cast<ssize_t>(count)) {
-    sim_error("ins Protokoll (--log) l\xE4sst sich nicht schreiben: " + system_reason(errno));
+    sim_error(say(SimText::log_unwritable, {system_reason(errno)}));
   }
 }
 

@@ -2379,8 +2379,7 @@ protected:
     EXPECT_EQ(held_set_up(sim), frame) << shown(p.result);
     for (int run = 0; run < 3; ++run) {
       std::remove(path("back.bmu").c_str());
-      const JsonRun r =
-          json_run({"read", "--port", port, "-o", "back.bmu", "--retries", "4"}, 0);
+      const JsonRun r = json_run({"read", "--port", port, "-o", "back.bmu", "--retries", "4"}, 0);
       EXPECT_EQ(frame_of("back.bmu"), frame) << shown(r.result);
     }
   }
@@ -2864,4 +2863,307 @@ TEST_F(Noise, TwoRepliesThatDisagreeAreNoAnswer) {
   EXPECT_NE(run.json["message"].text.find("stimmen nicht"), std::string::npos) << context;
   EXPECT_FALSE(std::filesystem::exists(path("read.bmu"))) << "no file: " << context;
   EXPECT_EQ(received_since(sim, before), "CDCD") << context;
+}
+
+// Every outcome in the user's language. tests/cli/in-languages runs this group once for each
+// language with the locale of that run, the first German and its answers the reference: under
+// Wine every process of a run shares the display language, which Wine takes from the locale. An
+// English run must leave no German word and answer with the reference's exit codes and JSON
+// (the same keys, status words and codes); only the messages and the findings' and differences'
+// words differ. A run whose locale names no language must answer as the German one, byte for
+// byte.
+namespace {
+
+// The members of the JSON whose text is in the user's language.
+bool worded(const std::string &name) {
+  return name == "message" || name == "problem" || name == "window_sends" || name == "label";
+}
+
+// The JSON without its words: what a script reads, the same in every language.
+std::string skeleton(const Json &j) {
+  switch (j.kind) {
+  case Json::Kind::null:
+    return "null";
+  case Json::Kind::boolean:
+    return j.boolean ? "true" : "false";
+  case Json::Kind::number:
+    return std::to_string(static_cast<int64_t>(j.number));
+  case Json::Kind::string:
+    return "\"" + j.text + "\"";
+  case Json::Kind::array: {
+    std::string text = "[";
+    for (const Json &item : j.items) {
+      text += skeleton(item) + ",";
+    }
+    return text + "]";
+  }
+  case Json::Kind::object: {
+    std::string text = "{";
+    for (const auto &[name, value] : j.members) {
+      text += name + ":" + (worded(name) ? std::string("(words)") : skeleton(value)) + ",";
+    }
+    return text + "}";
+  }
+  }
+  return "";
+}
+
+void collect_words(const Json &j, std::string &words) {
+  for (const Json &item : j.items) {
+    collect_words(item, words);
+  }
+  for (const auto &[name, value] : j.members) {
+    if (worded(name) && value.kind == Json::Kind::string) {
+      words += value.text + "\n";
+    }
+    collect_words(value, words);
+  }
+}
+
+// The German left in a text: an umlaut or a word no English text holds. The file format's own
+// names ("[Durchlaeufe] Anzahl", "[Kommunikation] COM") are passed over.
+std::vector<std::string> german_in(const std::string &text) {
+  static const std::vector<std::string> words = {"der",        "die",           "das",
+                                                 "den",        "dem",           "des",
+                                                 "und",        "oder",          "nicht",
+                                                 "kein",       "keine",         "keiner",
+                                                 "ist",        "sind",          "wird",
+                                                 "wurde",      "wurden",        "mit",
+                                                 "von",        "bei",           "auf",
+                                                 "aus",        "nach",          "zur",
+                                                 "zum",        "ein",           "eine",
+                                                 "einen",      "Datei",         "Antwort",
+                                                 "Leitung",    "Aufruf",        "Befehl",
+                                                 "Fehler",     "Wert",          "Werte",
+                                                 "Fenster",    "sendet",        "gefunden",
+                                                 "Versuch",    "Bitmuster",     "Einstellung",
+                                                 "Ordner",     "Zeichen",       "Daten",
+                                                 "Sendedaten", "Feld",          "Felder",
+                                                 "Optionen",   "Beispiele",     "Hilfe",
+                                                 "Dauer",      "Kanal",         "Baud",
+                                                 "Bytes",      "Schnittstelle", "Schnittstellen",
+                                                 "endlos",     "leer",          "leeres",
+                                                 "fehlt",      "weder",         "noch",
+                                                 "hat",        "nur",           "liest",
+                                                 "ersten",     "ganze",         "Zahl",
+                                                 "gleich",     "abgewiesen",    "belegt",
+                                                 "ausgefallen"};
+  std::vector<std::string> found;
+  for (const std::string umlaut :
+       {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\x9F", "\xC3\x84", "\xC3\x96", "\xC3\x9C"}) {
+    if (text.find(umlaut) != std::string::npos) {
+      found.push_back(umlaut);
+    }
+  }
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  bool key_next = false; // the key after a section's name
+  for (size_t at = 0; at < text.size();) {
+    if (!letter(text[at])) {
+      key_next = key_next && text[at] == ' ';
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && letter(text[end])) {
+      ++end;
+    }
+    const std::string word = text.substr(at, end - at);
+    const bool section = at > 0 && text[at - 1] == '[' && end < text.size() && text[end] == ']';
+    if (!section && !key_next && std::find(words.begin(), words.end(), word) != words.end()) {
+      found.push_back(word);
+    }
+    key_next = section;
+    at = end + (section ? 1 : 0);
+  }
+  return found;
+}
+
+// What differs from run to run whatever the language: the bytes of a trace (their times, and how
+// they came in), and the test's folder (as given and escaped in JSON).
+std::string as_any_run(std::string text, const std::string &folder) {
+  std::string escaped;
+  for (const char c : folder) {
+    escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  for (const std::string &name : {escaped, folder}) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), "(folder)");
+    }
+  }
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.find(" ms >> ") == std::string::npos && line.find(" ms << ") == std::string::npos) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
+// What a run said, as the reference records it: one line a case, its parts in hex.
+struct Said {
+  int code = 0;
+  int json_code = 0;
+  std::string skeleton, out, err, json;
+};
+
+std::string record_line(const std::string &name, const Said &s) {
+  return name + " " + std::to_string(s.code) + " " + std::to_string(s.json_code) + " " +
+         hex(s.skeleton) + " " + hex(s.out) + " " + hex(s.err) + " " + hex(s.json) + "\n";
+}
+
+std::string unhex(const std::string &digits) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+std::optional<Said> recorded(const std::string &record, const std::string &name) {
+  for (const std::string &line : lines_of(record)) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= line.size();) {
+      const size_t end = std::min(line.find(' ', at), line.size());
+      parts.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+    if (parts.size() == 7 && parts[0] == name) {
+      return Said{std::stoi(parts[1]), std::stoi(parts[2]), unhex(parts[3]),
+                  unhex(parts[4]),     unhex(parts[5]),     unhex(parts[6])};
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+using Languages = CliTest;
+
+TEST_F(Languages, EachOutcomeInTheUsersLanguage) {
+  const char *pass = std::getenv("ZAFT_LANGUAGE_PASS");
+  const char *record_file = std::getenv("ZAFT_LANGUAGE_RECORD");
+  if (pass == nullptr || record_file == nullptr) {
+    GTEST_SKIP() << "run through tests/cli/in-languages (ctest does)";
+  }
+  const std::string mode = pass;
+  const std::string record = local_path(record_file);
+  ASSERT_TRUE(mode == "reference" || mode == "english" || mode == "german") << mode;
+  ASSERT_NO_FATAL_FAILURE(program_set_up());
+  put("other.bmu", replaced(set_up_file, {{"Anzahl=7", "Anzahl=8"}, {"Kanal2=0111", "Kanal2="}}));
+  put("notes.bmu", "Einkaufsliste\r\nKanal1=1\r\n");
+  put("flawed.bmu", replaced(set_up_file, {{"Anzahl=7", "Anzahl=4294967296"},
+                                           {"Kanal1=1\r\nKanal2=0", "Kanal1=2\r\nKanal2=0"},
+                                           {"Kanal1=1100101", "Kanal1=11a01"},
+                                           {"Kanal2=300\r\n", ""}}));
+  const std::string &p = sim.port;
+  const bool can_hold = HeldPort::system_keeps_one_opener(p);
+  const struct {
+    std::string name, faults;
+    std::vector<std::string> args;
+    bool held; // another program holds the port meanwhile
+  } cases[] = {
+      {"confirmed", "none", {"program", "set-up.bmu", "--port", p}, false},
+      {"read-saved", "none", {"read", "--port", p, "-o", "copy.bmu"}, false},
+      {"no-reply", "silent", {"read", "--port", p, "--retries", "0"}, false},
+      {"refused",
+       "wrong-checksum",
+       {"program", "set-up.bmu", "--port", p, "--retries", "0"},
+       false},
+      {"garbled",
+       "reply=CA2D3132CBCE",
+       {"program", "set-up.bmu", "--port", p, "--retries", "0"},
+       false},
+      {"incomplete", "short=1", {"verify", "set-up.bmu", "--port", p, "--retries", "0"}, false},
+      {"line-failed", "silent hangup-after=100", {"read", "--port", p, "--retries", "0"}, false},
+      {"not-opened", "none", {"read", "--port", absent_port}, false},
+      {"busy", "none", {"read", "--port", p}, true},
+      {"differences", "none", {"verify", "other.bmu", "--port", p}, false},
+      {"read-back-differs",
+       "forget",
+       {"program", "other.bmu", "--port", p, "--retries", "0"},
+       false},
+      {"found", "none", {"find", "--port", p}, false},
+      {"trace", "none", {"read", "--port", p, "--trace", "-o", "traced.bmu"}, false},
+      {"file-missing", "none", {"show", "missing.bmu"}, false},
+      {"not-a-pattern-file", "none", {"program", "notes.bmu", "--port", p}, false},
+      {"findings", "none", {"show", "flawed.bmu"}, false},
+      {"show", "none", {"show", "set-up.bmu"}, false},
+      {"ports", "none", {"ports"}, false},
+      {"unknown-option", "none", {"read", "--bogus"}, false},
+      {"no-command", "none", {"--port", p}, false},
+      {"retries-range", "none", {"read", "--port", p, "--retries", "21"}, false},
+      {"option-not-for", "none", {"show", "set-up.bmu", "--retries", "1"}, false},
+      {"needs-file", "none", {"program", "--port", p}, false},
+      {"port-twice", "none", {"program", "set-up.bmu", "--port", p, "--port", p}, false},
+      {"bad-address", "none", {"read", "--port", "rfc2217://labor"}, false},
+      {"unknown-scheme", "none", {"read", "--port", "telnet://labor:23"}, false},
+      {"help-unknown", "none", {"help", "frobnicate"}, false},
+      {"help", "none", {"--help"}, false},
+      {"help-program", "none", {"help", "program"}, false},
+      {"help-find", "none", {"find", "--help"}, false},
+  };
+  std::string written;
+  const std::string reference = mode == "reference" ? "" : read_bytes(record);
+  for (const auto &c : cases) {
+    if (c.held && !can_hold) {
+      continue; // Wine lets a second program open a serial port that one holds
+    }
+    Said said{};
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (json) {
+        args.push_back("--json");
+      }
+      set_faults(sim, c.faults);
+      std::optional<HeldPort> other;
+      if (c.held) {
+        other.emplace(p);
+        ASSERT_TRUE(other->held()) << p;
+      }
+      const ProcessResult r = cli(args);
+      other.reset();
+      set_faults(sim, "none");
+      const std::string here = folder.path.string();
+      if (json) {
+        said.json_code = r.exit_code;
+        said.json = as_any_run(r.out, here);
+        const std::optional<Json> j = parse_json(r.out);
+        ASSERT_TRUE(j.has_value()) << c.name << ": " << shown(r);
+        said.skeleton = as_any_run(skeleton(*j), here);
+      } else {
+        said.code = r.exit_code;
+        said.out = as_any_run(r.out, here);
+        said.err = as_any_run(r.err, here);
+      }
+    }
+    const std::string context = c.name + " (" + mode + ")\n--- stdout:\n" + said.out +
+                                "--- stderr:\n" + said.err + "--- json:\n" + said.json;
+    if (mode == "reference") {
+      written += record_line(c.name, said);
+      continue;
+    }
+    const std::optional<Said> german = recorded(reference, c.name);
+    ASSERT_TRUE(german.has_value()) << c.name << " is not in the reference " << record;
+    EXPECT_EQ(said.code, german->code) << context;
+    EXPECT_EQ(said.json_code, german->json_code) << context;
+    EXPECT_EQ(said.skeleton, german->skeleton) << context;
+    if (mode == "german") {
+      EXPECT_EQ(said.out, german->out) << context;
+      EXPECT_EQ(said.err, german->err) << context;
+      EXPECT_EQ(said.json, german->json) << context;
+      continue;
+    }
+    std::string words;
+    collect_words(*parse_json(said.json), words);
+    EXPECT_EQ(german_in(said.out + said.err + words), std::vector<std::string>{}) << context;
+    if (!german_in(german->out + german->err).empty()) {
+      EXPECT_NE(said.out + said.err, german->out + german->err) << "still German: " << context;
+    }
+  }
+  if (mode == "reference") {
+    ASSERT_TRUE(write_bytes(record, written)) << record;
+  }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # zaft1-sim as the program meets it on its end of the terminal: a line that starts set up wrongly,
 # takes bytes in at 9600 baud, flips bits when told to, never tidies up for the program, and a
-# device that can go deaf or be pulled out and that tells what set-up it holds. Each case runs
-# against a simulator of its own, which must exit cleanly (no sanitizer report).
+# device that can go deaf or be pulled out and that tells what set-up it holds, in the words of
+# the user's language. Each case runs against a simulator of its own, which must exit cleanly (no
+# sanitizer report).
 #
 #   line_test.py SIMULATOR
 import errno
@@ -28,10 +29,19 @@ def frame(length):
     return b"\xc8" + record + pattern + pattern
 
 
+def in_locale(locale):
+    """The environment with LOCALE as the one locale that counts."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LC_ALL", "LC_MESSAGES", "LANGUAGE")}
+    env["LANG"] = locale
+    return env
+
+
 class Simulator:
-    def __init__(self, program):
+    def __init__(self, program, locale):
         self.dir = tempfile.TemporaryDirectory()
         d = self.dir.name
+        self.program = program
         self.link = os.path.join(d, "port")
         self.control = os.path.join(d, "control")
         self.log = os.path.join(d, "received")
@@ -42,7 +52,7 @@ class Simulator:
         self.process = subprocess.Popen(
             [program, "--link", self.link, "--control", self.control, "--log", self.log,
              "--line-log", self.line_log, "--state", self.state],
-            stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
+            stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err, env=in_locale(locale))
         deadline = time.monotonic() + 10
         while not os.path.islink(self.link):
             if self.process.poll() is not None or time.monotonic() >= deadline:
@@ -154,6 +164,40 @@ def wrong_settings_until_the_program_sets_the_line(sim):
     readout(fd)
     assert sim.line_faults().splitlines() == lines, "set line still found wrong"
     os.close(fd)
+
+
+# An English user's line log, help and messages are English, with no German word left; a German
+# user's, or one whose locale names no language, are the German ones.
+def each_user_reads_their_language(sim):
+    fd = open_port(sim.link, set_up=False, purge=False)
+    tio = termios.tcgetattr(fd)
+    tio[0] &= ~termios.ICRNL
+    tio[3] &= ~(termios.ICANON | termios.ISIG | termios.IEXTEN)
+    termios.tcsetattr(fd, termios.TCSANOW, tio)
+    readout(fd)
+    os.close(fd)
+    lines = sim.line_faults().splitlines()
+    for wrong in ("not 9600 baud", "2 stop bits", "RTS/CTS flow control on",
+                  "XON/XOFF flow control on", "bytes sent translated"):
+        assert f"Exchange 1: {wrong}" in lines, lines
+    german = ("Baud", "Stopp", "Fluss", "umgesetzt", "Austausch", "\u00e4", "\u00fc", "\u00f6")
+    for locale, words in (("en_US.UTF-8", "english"), ("fr_FR.UTF-8", "english"),
+                          ("de_AT.UTF-8", "german"), ("C", "german")):
+        shown = subprocess.run([sim.program, "--help"], env=in_locale(locale),
+                               capture_output=True, text=True)
+        wrong = subprocess.run([sim.program, "--fault", "wobble"], env=in_locale(locale),
+                               capture_output=True, text=True)
+        assert shown.returncode == 0 and wrong.returncode == 2, f"{locale}: {wrong.stderr}"
+        if words == "english":
+            assert shown.stdout.startswith("Usage: zaft1-sim [OPTIONS]\n"), shown.stdout[:80]
+            assert wrong.stderr == "zaft1-sim: --fault: unknown fault: wobble\n", wrong.stderr
+            text = shown.stdout + wrong.stderr
+            left = [w for w in german if w in text]
+            assert not left, f"{locale}: German left: {left}"
+        else:
+            assert shown.stdout.startswith("Aufruf: zaft1-sim [OPTIONEN]\n"), shown.stdout[:80]
+            assert wrong.stderr == "zaft1-sim: --fault: unbekannte St\u00f6rung: wobble\n", \
+                wrong.stderr
 
 
 def input_is_paced_at_9600_baud(sim):
@@ -313,14 +357,17 @@ def main():
     program = sys.argv[1]
     # A stop runs the finally below, which ends the simulator of the case.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    cases = [wrong_settings_until_the_program_sets_the_line, input_is_paced_at_9600_baud,
-             replies_stay_on_the_line, the_state_file_says_the_set_up_held,
-             flip_turns_one_bit_of_every_byte, a_full_terminal_loses_bytes,
-             a_deaf_device_stalls_the_program, a_hang_up_leaves_a_new_terminal]
+    # The German words are the ones the cases look for, the language of a locale that names none.
+    cases = [(case, "C.UTF-8") for case in (
+        wrong_settings_until_the_program_sets_the_line, input_is_paced_at_9600_baud,
+        replies_stay_on_the_line, the_state_file_says_the_set_up_held,
+        flip_turns_one_bit_of_every_byte, a_full_terminal_loses_bytes,
+        a_deaf_device_stalls_the_program, a_hang_up_leaves_a_new_terminal)]
+    cases.append((each_user_reads_their_language, "en_US.UTF-8"))
     failed = 0
-    for case in cases:
+    for case, locale in cases:
         try:
-            sim = Simulator(program)
+            sim = Simulator(program, locale)
         except AssertionError as e:
             failed += 1
             print(f"FAILED {case.__name__}: {e}")
