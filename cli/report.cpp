@@ -382,12 +382,7 @@ std::string describe(const std::string &port, const TransferOutcome &o) {
   return shown_port(port) + ": " + outcome_text(o);
 }
 
-const char *field_label(ControlId id) {
-  return is_field(id)
-             ? text_of(static_cast<Text>(static_cast<int32_t>(Text::label_start_condition_ch1) +
-                                         id - control::first_field))
-             : "";
-}
+const char *field_label(ControlId id) { return is_field(id) ? text_of(field_label_text(id)) : ""; }
 
 const char *field_json_name(ControlId id) { return set_up_field(id).json_name; }
 

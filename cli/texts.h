@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/catalogue.h"
+#include "core/form.h"
 #include "core/language.h"
 
 enum class Text : uint16_t {
@@ -295,6 +296,16 @@ enum class Text : uint16_t {
 };
 
 inline constexpr size_t text_count = static_cast<size_t>(Text::count);
+
+// The label of one of the twelve fields (is_field(id)): the labels stand in the window's order.
+constexpr Text field_label_text(ControlId id) {
+  static_assert(static_cast<int32_t>(Text::label_pattern_ch2) -
+                        static_cast<int32_t>(Text::label_start_condition_ch1) ==
+                    control::field_count - 1 &&
+                control::pattern_ch2 - control::start_condition_ch1 == control::field_count - 1);
+  return static_cast<Text>(static_cast<int32_t>(Text::label_start_condition_ch1) + id -
+                           control::first_field);
+}
 
 extern const Catalogue german_texts;
 extern const Catalogue english_texts;

@@ -25,8 +25,7 @@ TEST_F(Texts, EveryIdHasBothTextsWithTheSamePlaceholders) {
 // The German labels are the window's own; English has labels of its own.
 TEST_F(Texts, TheFieldsLabelsAreTheWindowsInGerman) {
   for (const SetUpField &f : set_up_fields) {
-    const auto id = static_cast<Text>(static_cast<int32_t>(Text::label_start_condition_ch1) +
-                                      f.id - control::first_field);
+    const Text id = field_label_text(f.id);
     speak(Language::german);
     EXPECT_STREQ(text_of(id), f.label);
     speak(Language::english);
