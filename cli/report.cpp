@@ -1,6 +1,8 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/console.h"
 #include "cli/file_texts.h"
@@ -153,11 +155,17 @@ void print_upload(const RunReport &r) {
   print_line(shown(r.file));
   MemoryForm copy = r.upload.fields;
   const ParameterForm form = memory_form(copy);
+  // The values in one column, 26 wide or wider where a language's labels are longer.
+  size_t width = 26;
   for (const SetUpField &f : set_up_fields) {
-    print_line("  " + padded(std::string(field_label(f.id)) + ":", 26) +
+    width = std::max(width, std::strlen(field_label(f.id)) + 2);
+  }
+  for (const SetUpField &f : set_up_fields) {
+    print_line("  " + padded(std::string(field_label(f.id)) + ":", width) +
                get_field_text(form, f.id));
   }
-  print_line("  " + padded(text_of(Text::checksum_label), 26) + std::to_string(r.upload.checksum));
+  print_line("  " + padded(text_of(Text::checksum_label), width) +
+             std::to_string(r.upload.checksum));
   const auto *bytes = reinterpret_cast<const uint8_t *>(r.upload.frame.data());
   const auto size = static_cast<int32_t>(r.upload.frame.size());
   print_line("  " + say(Text::frame_heading, {size}));
