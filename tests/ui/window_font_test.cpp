@@ -49,8 +49,8 @@ void note_font(HFONT font) {
   GetTextFaceA(dc, sizeof drawn, drawn);
   SelectObject(dc, before);
   ReleaseDC(nullptr, dc);
-  std::printf("note: the controls' font asks for \"%s\" at %ld and is drawn with \"%s\"\n",
-              face.lfFaceName, static_cast<long>(face.lfHeight), drawn);
+  std::printf("note: the controls' font asks for \"%s\" at %d and is drawn with \"%s\"\n",
+              face.lfFaceName, static_cast<int>(face.lfHeight), drawn);
 }
 
 TEST_F(WindowFontTest, EveryCaptionShowsWholeInItsControlsFont) {
