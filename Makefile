@@ -62,4 +62,5 @@ bench: deps $(WIN32)/CMakeCache.txt
 
 clean:
 	-WINEPREFIX=$(CURDIR)/$(WIN32)/wineprefix wineserver -k 2>/dev/null
+	-WINEPREFIX=$(CURDIR)/$(WIN32)/plain-wineprefix wineserver -k 2>/dev/null
 	rm -rf build dist

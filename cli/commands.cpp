@@ -109,10 +109,10 @@ std::string read_message(const DeviceRun &d, const std::string & = {}) {
 }
 
 // What a programmed device's run needed beyond one upload on one connection, as a sentence of
-// its own; "" when that was all.
+// its own; "" when that was all. A frame that a busy server took in reached no device.
 std::string effort_text(const DeviceRun &d) {
   const auto uploads = std::count_if(d.attempts.begin(), d.attempts.end(), [](const Attempt &a) {
-    return a.exchange == Exchange::program;
+    return a.exchange == Exchange::program && a.outcome.status != TransferStatus::port_busy;
   });
   const int32_t anew = d.connections - 1;
   if (anew <= 0) {

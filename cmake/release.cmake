@@ -11,14 +11,17 @@
 #
 # Native with ZAFT_STATIC (the Linux archive): linked statically, so that it runs on other
 # distributions than the one it was built on, and stripped.
+#
+# Both write the linker's map beside each program (NAME.map), which names every library and
+# member that went into it: the licence check takes the statically linked parts from there.
 option(ZAFT_STATIC "Link the native programs statically and strip them, as the Linux archive carries them" OFF)
 
 set(zaft_release_compile -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(WIN32)
   add_compile_options(
     "$<$<CONFIG:Release>:${zaft_release_compile};-Os;-ffunction-sections;-fdata-sections;-fno-exceptions;-fno-asynchronous-unwind-tables>")
-  add_link_options("$<$<CONFIG:Release>:-Wl,--gc-sections;-s;-Wl,--no-insert-timestamp>")
+  add_link_options("$<$<CONFIG:Release>:-Wl,--gc-sections;-s;-Wl,--no-insert-timestamp;-Wl,-Map=$<TARGET_PROPERTY:NAME>.map>")
 elseif(ZAFT_STATIC)
   add_compile_options(${zaft_release_compile})
-  add_link_options(-static -s)
+  add_link_options(-static -s -Wl,-Map=$<TARGET_PROPERTY:NAME>.map)
 endif()

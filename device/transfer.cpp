@@ -123,7 +123,8 @@ bool readout_reply_settled(const WorkBuffers &buffers, int32_t got, int32_t) {
 // received in all, or line_broken.
 int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point until,
                 int32_t quiet_ms, ReplySettled settled, int32_t checksum,
-                Clock::time_point *last_arrival = nullptr) {
+                Clock::time_point *last_arrival = nullptr,
+                Clock::time_point *first_arrival = nullptr) {
   while (got < receive_buffer_size && !settled(buffers, got, checksum)) {
     const int32_t left = ms_until(until);
     const int32_t waiting = left == 0 ? 0 : line_wait(line, std::min(left, quiet_ms));
@@ -133,6 +134,9 @@ int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point
     }
     if (more == 0) {
       break; // quiet, past the time, or a read that brought nothing although bytes were waiting
+    }
+    if (got == 0 && first_arrival != nullptr) {
+      *first_arrival = Clock::now();
     }
     got += more;
     if (last_arrival != nullptr) {
@@ -147,7 +151,8 @@ int32_t read_on(Line &line, WorkBuffers &buffers, int32_t got, Clock::time_point
 // line_broken.
 int32_t receive_within_pause(Line &line, WorkBuffers &buffers, Clock::time_point pause_end,
                              ReplyWait wait, ReplySettled settled, int32_t checksum,
-                             Clock::time_point *last_arrival = nullptr) {
+                             Clock::time_point *last_arrival = nullptr,
+                             Clock::time_point *first_arrival = nullptr) {
   if (wait == ReplyWait::fixed_pause) {
     const int32_t got =
         line_pause(line, ms_until(pause_end)) ? read_waiting(line, buffers, 0) : line_broken;
@@ -156,7 +161,8 @@ int32_t receive_within_pause(Line &line, WorkBuffers &buffers, Clock::time_point
     }
     return got;
   }
-  return read_on(line, buffers, 0, pause_end, INT32_MAX, settled, checksum, last_arrival);
+  return read_on(line, buffers, 0, pause_end, INT32_MAX, settled, checksum, last_arrival,
+                 first_arrival);
 }
 
 // A read-out reply that has begun is read on while it keeps coming. The quiet that ends it is a
@@ -286,10 +292,16 @@ int32_t request_readout(Line &line, WorkBuffers &buffers, ReplyWait wait, Transf
   const int32_t errors_before = line.errors_reported;
   line.answer_due_from = began + line_time(zaft1_line, 1);
   Clock::time_point arrived_by{};
+  Clock::time_point began_to_arrive{};
   int32_t got = receive_within_pause(line, buffers, end_of_pause(line, began, 1), wait,
-                                     readout_reply_settled, 0, &arrived_by);
+                                     readout_reply_settled, 0, &arrived_by, &began_to_arrive);
   if (got > 0) {
     line.round_trip_unknown = false;
+    // The device answers a read-out request at once: how long its answer took beyond the
+    // request's line time is a sample of the path's round trip.
+    if (began_to_arrive != Clock::time_point{}) {
+      line_note_answer(line, began_to_arrive - line.answer_due_from);
+    }
     got = read_rest_of_reply(line, buffers, got, arrived_by, give_up);
   }
   status = got == line_broken ? TransferStatus::line_failed : TransferStatus::no_reply;

@@ -5,6 +5,7 @@
 
 #include "core/fields.h"
 #include "device/frames.h"
+#include "line/device_server.h"
 #include "line/line.h"
 
 namespace {
@@ -64,9 +65,18 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
   WorkBuffers own{};
   WorkBuffers &buffers = s.buffers != nullptr ? *s.buffers : own;
   TransferOutcome outcome{};
+  // A server far away may turn the connection away only once the exchange has begun (its words
+  // and its close come a round trip after the connect, which ended at a tunnel near by): nothing
+  // reached the device, and the connection is made anew, asked again as a busy server is at the
+  // set-up (for as long as the last client's close can take to reach it, the time it took to
+  // say so more), without spending a repetition or waiting for a reply that cannot come.
+  LineClock::time_point asking_until{};
+  bool turned_away = false;
   for (int32_t attempt = 0;; ++attempt) {
     const bool was_open = line_is_open(line);
-    if (attempt > 0) {
+    const LineClock::time_point began = LineClock::now();
+    const bool asking = turned_away && began < asking_until;
+    if (attempt > 0 && !asking) {
       --repetitions_left;
       // A reply that comes after the deadline is none; it must not answer the repetition.
       let_line_settle(line, d.port, settle_quiet_ms, settle_limit_ms, s.opener);
@@ -84,19 +94,30 @@ TransferOutcome exchange_repeating(const RunSettings &s, Line &line, DeviceRun &
     outcome = upload_form != nullptr
                   ? program_on(line, *upload_form, d.port, buffers, options)
                   : read_out_on(line, memory_form(read), d.port, buffers, options);
-    d.attempts.push_back(Attempt{exchange, outcome});
+    const bool failed = outcome.status == TransferStatus::line_failed;
+    turned_away = failed && failure_is_busy(outcome.failure);
     // An exchange that failed on a line opened for it has closed it again.
-    if (!was_open && (line_is_open(line) || outcome.status == TransferStatus::line_failed)) {
+    if (!was_open && (line_is_open(line) || failed)) {
       ++d.connections;
     }
-    if (upload_form != nullptr && outcome.status == TransferStatus::line_failed &&
-        outcome.frame_sent > 0) {
+    if (upload_form != nullptr && failed && !turned_away && outcome.frame_sent > 0) {
       d.frame_out_on_failed_line = true;
     }
+    if (turned_away) {
+      outcome.status = TransferStatus::port_busy;
+      if (asking_until == LineClock::time_point{}) {
+        asking_until = LineClock::now() + std::chrono::milliseconds(busy_asked_for_ms) +
+                       (LineClock::now() - began);
+      }
+    }
+    d.attempts.push_back(Attempt{exchange, outcome});
     if (s.watch.ended != nullptr) {
       s.watch.ended(s.watch.context, d, log.get());
     }
-    if (!worth_repeating(exchange, outcome.status) || repetitions_left <= 0) {
+    const bool again = turned_away
+                           ? LineClock::now() < asking_until || repetitions_left > 0
+                           : worth_repeating(exchange, outcome.status) && repetitions_left > 0;
+    if (!again) {
       if (read_into != nullptr && outcome.status == TransferStatus::accepted) {
         *read_into = read;
       }

@@ -37,16 +37,19 @@ bool negotiates_telnet(const uint8_t *bytes, int32_t count) {
 // (chardelay-max), before it passes on what it read, so bytes read before the purge come after
 // its confirmation. The set-up ends when the line has been quiet this long, with room for a
 // server that is slow to be scheduled.
-milliseconds setup_quiet(const Line &line) {
-  return std::chrono::duration_cast<milliseconds>(2 * line.latency) + milliseconds(30);
+milliseconds setup_quiet(LineClock::duration round_trip) {
+  return std::chrono::duration_cast<milliseconds>(2 * round_trip) + milliseconds(30);
 }
 
 constexpr milliseconds purge_quiet{30};
 
 // A raw connection: what the server sends as it accepts is dropped; the failure of a connection
-// that breaks meanwhile keeps what the server said.
-Line set_up_raw(Line line, int32_t timeout_ms) {
-  const auto quiet = setup_quiet(line);
+// that breaks meanwhile keeps what the server said. The quiet is the connect's own round trip's,
+// not one the user stated: a server far beyond a tunnel that turns the connection away says so
+// during the first exchange, which then counts as turned away (the connection keeps what the
+// server said), and a greeting that late costs that exchange a repetition.
+Line set_up_raw(Line line, LineClock::duration connect_round_trip, int32_t timeout_ms) {
+  const auto quiet = setup_quiet(connect_round_trip);
   const auto deadline = deadline_in(timeout_ms);
   std::string said;
   for (;;) {
@@ -88,7 +91,7 @@ LineFailure as_server_meant(LineFailure f) {
   if (!broke) {
     return f;
   }
-  if (text_lower(f.server_text).find("in use") != std::string::npos) {
+  if (server_says_busy(f.server_text)) {
     f.kind = LineFailureKind::server_busy;
   } else if (f.kind == LineFailureKind::server_closed || (ended && !f.server_text.empty())) {
     f.kind = LineFailureKind::closed_before_exchange;
@@ -106,11 +109,12 @@ Line connect_and_set_up(const NetAddress &address, const LineSettings &settings,
     return stream;
   }
   stream.hold_back = device_server_hold_back;
+  const LineClock::duration connect_round_trip = stream.latency;
   stream.latency = std::max<LineClock::duration>(stream.latency, milliseconds(round_trip_ms));
   round_trip = std::max(round_trip, stream.latency);
   Line line = address.scheme == NetScheme::rfc2217
                   ? open_rfc2217_line(std::move(stream), settings, ms_until(deadline))
-                  : set_up_raw(std::move(stream), ms_until(deadline));
+                  : set_up_raw(std::move(stream), connect_round_trip, ms_until(deadline));
   if (line_is_open(line) && address.scheme == NetScheme::rfc2217) {
     // The purge is confirmed; what the server still passes on came before it, and comes as soon
     // after the confirmation as the confirmation came after it was sent: ser2net's 20 ms and

@@ -10,9 +10,9 @@ Line::Line(Line &&other) noexcept
       latency(other.latency), hold_back(other.hold_back),
       drop_before_first_write(other.drop_before_first_write), written(other.written),
       round_trip_unknown(other.round_trip_unknown), answer_due_from(other.answer_due_from),
-      jitter(other.jitter), cut_at(other.cut_at), settle(other.settle),
-      errors_reported(other.errors_reported), trace(other.trace),
-      failure(std::move(other.failure)) {}
+      jitter(other.jitter), least_answer(other.least_answer), answered(other.answered),
+      cut_at(other.cut_at), settle(other.settle), errors_reported(other.errors_reported),
+      trace(other.trace), failure(std::move(other.failure)) {}
 
 Line &Line::operator=(Line &&other) noexcept {
   if (this != &other) {
@@ -25,6 +25,8 @@ Line &Line::operator=(Line &&other) noexcept {
     round_trip_unknown = other.round_trip_unknown;
     answer_due_from = other.answer_due_from;
     jitter = other.jitter;
+    least_answer = other.least_answer;
+    answered = other.answered;
     cut_at = other.cut_at;
     written = other.written;
     settle = other.settle;
@@ -38,6 +40,18 @@ Line &Line::operator=(Line &&other) noexcept {
 Line::~Line() { line_close(*this); }
 
 bool line_is_open(const Line &line) { return line.ops != nullptr; }
+
+void line_allow_jitter(Line &line, LineClock::duration spread) {
+  line.jitter = std::max(line.jitter, std::min(spread, line.latency));
+}
+
+void line_note_answer(Line &line, LineClock::duration took) {
+  if (!line.answered || took < line.least_answer) {
+    line.least_answer = took;
+  }
+  line.answered = true;
+  line_allow_jitter(line, took - line.least_answer);
+}
 
 bool failure_is_busy(const LineFailure &failure) {
   return failure.kind == LineFailureKind::port_busy || failure.kind == LineFailureKind::server_busy;

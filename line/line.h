@@ -131,6 +131,10 @@ struct Line {
   // How much later than its least round trip an answer, or a part of one, has been seen to come
   // on this path: the waits for a reply and for its rest allow for it.
   LineClock::duration jitter{};
+  // The least time an answer has taken on this line beyond its request's line time (the path's
+  // round trip with the device's and the server's own time in it), once one came.
+  LineClock::duration least_answer{};
+  bool answered = false;
   // When the last byte came of a reply whose rest the line then held back for longer than was
   // allowed ({} when none was cut short): what comes later says how long it held back.
   LineClock::time_point cut_at{};
@@ -150,6 +154,13 @@ struct Line {
 };
 
 bool line_is_open(const Line &line);
+// A spread between two answers of one kind is the path's jitter, as far as they show it; a
+// spread larger than the round trip itself is a slow beginning, not the path (and a local port,
+// without one, has none).
+void line_allow_jitter(Line &line, LineClock::duration spread);
+// An answer that took this long beyond its request's line time: its spread above the least one
+// seen on the line.
+void line_note_answer(Line &line, LineClock::duration took);
 // The failure is kept when the line has one already: the first reason is the true one.
 void fail_line(Line &line, const LineFailure &failure);
 void fail_line(Line &line, LineFailureKind kind);

@@ -380,12 +380,9 @@ Line set_up(Line &line, const LineSettings &settings, int32_t timeout_ms) {
   }
   const LineClock::duration settings_round_trip = LineClock::now() - settings_asked;
   line.latency = std::max(line.latency, std::min(negotiation_round_trip, settings_round_trip));
-  // How far the two differ is the path's jitter, as far as two answers show it; a difference
-  // larger than the round trip itself is a slow beginning, not the path.
-  const LineClock::duration spread = negotiation_round_trip > settings_round_trip
-                                         ? negotiation_round_trip - settings_round_trip
-                                         : settings_round_trip - negotiation_round_trip;
-  line.jitter = std::max(line.jitter, std::min(spread, line.latency));
+  line_allow_jitter(line, negotiation_round_trip > settings_round_trip
+                              ? negotiation_round_trip - settings_round_trip
+                              : settings_round_trip - negotiation_round_trip);
   const ComCheck check = telnet_check_confirmations(s.telnet);
   if (check.different > 0) {
     return refuse(line, setting_failure(s.telnet, ComConfirmation::different,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/text.h"
 #include "line/line_loops.h"
 #include "line/tcp_socket.h"
 
@@ -17,11 +18,34 @@ struct TcpState {
   int32_t at, count;
   // The end of the connection, once the bytes that came before it have been taken in.
   LineFailureKind ending;
+  // The connection's first bytes as printable text, while every byte was text: a server's words.
+  std::string said;
+  bool only_text;
 };
 
 TcpState &state(Line &line) { return *static_cast<TcpState *>(line.state); }
 
+constexpr size_t said_limit = 80;
+
+void note_said(TcpState &s, const uint8_t *bytes, int32_t count) {
+  for (int32_t i = 0; i < count && s.only_text && s.said.size() < said_limit; ++i) {
+    const uint8_t b = bytes[i];
+    s.only_text = (b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n' || b == '\t';
+    s.said += b >= 0x20 ? static_cast<char>(b) : ' ';
+  }
+}
+
 int32_t broken(Line &line, LineFailureKind kind) {
+  const TcpState &s = state(line);
+  const size_t begin = s.said.find_first_not_of(' ');
+  if (s.only_text && begin != std::string::npos &&
+      (kind == LineFailureKind::server_closed || kind == LineFailureKind::connection_broken)) {
+    LineFailure f{};
+    f.kind = kind;
+    f.server_text = s.said.substr(begin, s.said.find_last_not_of(' ') + 1 - begin);
+    f.kind = server_says_busy(f.server_text) ? LineFailureKind::server_busy : kind;
+    fail_line(line, f);
+  }
   fail_line(line, kind);
   return line_broken;
 }
@@ -54,6 +78,7 @@ int32_t take_in(Line &line) {
           n == tcp_closed ? LineFailureKind::server_closed : LineFailureKind::connection_broken;
       return s.count > s.at ? s.count - s.at : broken(line, s.ending);
     }
+    note_said(s, s.in.data() + s.count, n);
     s.count += n;
   }
   return s.count - s.at;
@@ -174,7 +199,11 @@ Line open_tcp_line(const NetAddress &address, int32_t timeout_ms) {
   }
   Line line;
   line.ops = &tcp_ops;
-  line.state = new TcpState{c.socket, {}, 0, 0, LineFailureKind::none};
+  line.state = new TcpState{c.socket, {}, 0, 0, LineFailureKind::none, {}, true};
   line.latency = c.round_trip;
   return line;
+}
+
+bool server_says_busy(const std::string &words) {
+  return text_lower(words).find("in use") != std::string::npos;
 }

@@ -118,8 +118,87 @@ void put_in_front(WindowState &state, ControlId id, WNDPROC procedure) {
   SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
+// A label breaks its text into lines at its width and shows as many as its height holds; a frame
+// or button draws its caption on one line inside its edges.
+bool shows_whole(HDC dc, ControlId id) {
+  constexpr int32_t caption_inset = 3; // a 3-D edge of two pixels and one apart from it
+  const ControlLayout &c = controls[id];
+  const std::string text = control_text(id);
+  RECT need{0, 0, c.width, 0};
+  switch (c.kind) {
+  case Kind::label:
+    DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    return need.right <= c.width && need.bottom <= c.height;
+  case Kind::frame:
+  case Kind::button:
+    DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_SINGLELINE);
+    return need.right <= c.width - 2 * caption_inset && need.bottom <= c.height;
+  case Kind::list:
+  case Kind::number:
+  case Kind::pattern:
+    break;
+  }
+  return true;
+}
+
+bool captions_fit(HDC dc, HFONT font) {
+  const HGDIOBJ before = SelectObject(dc, font);
+  bool fit = true;
+  for (ControlId id = 0; id < control::count && fit; ++id) {
+    fit = shows_whole(dc, id);
+  }
+  SelectObject(dc, before);
+  return fit;
+}
+
+// The font described, where every caption fits in it; null otherwise.
+HFONT font_if_fit(HDC dc, const LOGFONTA &description) {
+  HFONT font = CreateFontIndirectA(&description);
+  if (font != nullptr && !captions_fit(dc, font)) {
+    DeleteObject(font);
+    font = nullptr;
+  }
+  return font;
+}
+
+// The places of the captions are made for the dialog font as Windows draws it (DEFAULT_GUI_FONT,
+// "MS Shell Dlg", is Microsoft Sans Serif there). Wine draws it with Tahoma or, where it finds
+// none, with the system's sans-serif face (DejaVu Sans), both wider, and a label too long for its
+// place wraps and loses its second line. Where the dialog font does not fit, the window takes a
+// condensed face that Linux systems have, at the same height, or else the dialog face a pixel or
+// more smaller; null (the dialog font) where that fits or nothing does.
+HFONT narrower_font(HDC dc) {
+  const auto dialog_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONTA dialog{};
+  if (captions_fit(dc, dialog_font) || GetObjectA(dialog_font, sizeof dialog, &dialog) == 0) {
+    return nullptr;
+  }
+  for (const char *face : {"DejaVu Sans Condensed", "Liberation Sans Narrow"}) {
+    LOGFONTA f = dialog;
+    lstrcpynA(f.lfFaceName, face, LF_FACESIZE);
+    if (HFONT font = font_if_fit(dc, f)) {
+      return font;
+    }
+  }
+  // A negative height is the characters' own, a positive one the cell's.
+  constexpr int32_t smallest = 8;
+  const int32_t sign = dialog.lfHeight < 0 ? -1 : 1;
+  for (int32_t h = sign * static_cast<int32_t>(dialog.lfHeight) - 1; h >= smallest; --h) {
+    LOGFONTA f = dialog;
+    f.lfHeight = sign * h;
+    if (HFONT font = font_if_fit(dc, f)) {
+      return font;
+    }
+  }
+  return nullptr;
+}
+
 void create_controls(WindowState &state, HINSTANCE instance, WNDPROC edit_procedure) {
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  HDC dc = GetDC(state.window);
+  state.font = narrower_font(dc);
+  ReleaseDC(state.window, dc);
+  const auto font = reinterpret_cast<WPARAM>(
+      state.font != nullptr ? state.font : GetStockObject(DEFAULT_GUI_FONT));
   for (ControlId id = 0; id < control::count; ++id) {
     const ControlLayout &c = controls[id];
     const KindParameters &k = kinds[static_cast<int>(c.kind)];
@@ -253,10 +332,15 @@ void destroy_main_window(WindowState &state) {
   } else if (state.menu_bar != nullptr) {
     DestroyMenu(state.menu_bar);
   }
+  // Only once the controls that use it are gone.
+  if (state.font != nullptr) {
+    DeleteObject(state.font);
+  }
   state.window = nullptr;
   state.controls = {};
   state.menu_bar = nullptr;
   state.keys = nullptr;
+  state.font = nullptr;
   state.edit_procedures = {};
   state.pending.clear();
 }

@@ -79,6 +79,9 @@ struct WindowState {
   std::array<HWND, control::count> controls;
   HMENU menu_bar;
   HACCEL keys;
+  // The controls' font where the dialog font is too wide for their captions; null while they
+  // have the dialog font, and while no window exists.
+  HFONT font;
   // The edit fields' own procedures, by ControlId, on which the procedure in front of each
   // calls.
   std::array<WNDPROC, control::count> edit_procedures;

@@ -30,7 +30,7 @@ void answer(std::deque<ScriptedReply> &script, const ScriptedReply &fallback,
     script.pop_front();
   }
   if (reply.hang_up) {
-    memory_end(control, reply.delay, LineFailureKind::server_closed);
+    memory_end(control, reply.delay, reply.ends_as);
     return;
   }
   const size_t first =

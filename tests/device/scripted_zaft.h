@@ -26,6 +26,8 @@ struct ScriptedReply {
   // The bytes from split on come this much later, as a path whose delay varies passes them on.
   size_t split = 0;
   std::chrono::milliseconds pause{0};
+  // How a hang-up ends the line: a close, or the words of a server that another client holds.
+  LineFailureKind ends_as = LineFailureKind::server_closed;
 };
 
 struct ScriptedZaft {

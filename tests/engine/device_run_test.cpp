@@ -253,9 +253,13 @@ TEST(EngineProgram, AnUploadCountsWhenTheReadBackEqualsWhatWasSent) {
 
 // A line that fails once frame bytes have gone out leaves the device perhaps holding the set-up:
 // the run keeps that fact, and ends as the line's failure even when the port then does not open
-// again. How often the line was opened is a fact of the run too.
+// again. A server far away that says during the upload that another client holds the device
+// took nothing in: the run connects again without spending a repetition. How often the line was
+// opened is a fact of the run too.
 TEST(EngineProgram, ALineThatFailsAfterTheFrameWentOutIsKept) {
   const ScriptedReply hang_up{{}, std::chrono::milliseconds(5), false, true};
+  ScriptedReply turned_away = hang_up;
+  turned_away.ends_as = LineFailureKind::server_busy;
   const struct {
     const char *what;
     std::vector<ScriptedReply> uploads;
@@ -290,6 +294,14 @@ TEST(EngineProgram, ALineThatFailsAfterTheFrameWentOutIsKept) {
        {"program line_failed"},
        true,
        1},
+      {"turned away during the upload, without repetitions",
+       {turned_away},
+       0,
+       -1,
+       RunOutcome::confirmed,
+       {"program port_busy", "program confirmed", "read-back accepted"},
+       false,
+       2},
       {"a hang-up, and the port does not open again",
        {hang_up},
        2,

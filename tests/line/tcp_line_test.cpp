@@ -126,6 +126,42 @@ TEST(TcpLine, BytesTakenInBeforeTheEndWasSeenAreReadFirst) {
   EXPECT_EQ(line.failure.kind, LineFailureKind::server_closed);
 }
 
+// A server far away may turn the connection away after the first exchange began: a connection
+// that carried nothing but text when it ended keeps that text as the server's words, and its
+// end as busy when they say so. A device's reply is no words.
+TEST(TcpLine, TheWordsOfAServerThatEndsTheConnectionAreKept) {
+  struct Case {
+    const char *what;
+    std::string sent;
+    LineFailureKind kind;
+    const char *words;
+  };
+  const Case cases[] = {
+      {"busy", "Port already in use\r\n", LineFailureKind::server_busy, "Port already in use"},
+      {"other words", "Device open failure: no such file", LineFailureKind::server_closed,
+       "Device open failure: no such file"},
+      {"a device's reply",
+       "\xCA"
+       "30\xCB\xCE",
+       LineFailureKind::server_closed, ""},
+      {"nothing", "", LineFailureKind::server_closed, ""},
+  };
+  for (const Case &c : cases) {
+    Listener listener;
+    int server = -1;
+    Line line = open_accepted(listener, server);
+    ASSERT_TRUE(line_is_open(line)) << c.what;
+    const uint8_t request = 0xCD;
+    ASSERT_EQ(line_write(line, &request, 1), 1);
+    send_text(server, c.sent);
+    close(server);
+    EXPECT_EQ(read_all(line), c.sent) << c.what;
+    EXPECT_EQ(line_wait(line, 1000), line_broken) << c.what;
+    EXPECT_EQ(line.failure.kind, c.kind) << c.what;
+    EXPECT_EQ(line.failure.server_text, c.words) << c.what;
+  }
+}
+
 // A server that turns each connection away is asked again for a while, then named by what it
 // said; one that lets its device go meanwhile (ser2net does some 10 ms after the last client's
 // close) gives the line.

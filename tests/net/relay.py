@@ -4,8 +4,8 @@
 # serves any number of connections, each on threads of its own with a connection of its own to
 # the target.
 #
-#   relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--jitter-ms J] [--dir DIR]
-#            -- COMMAND...
+#   relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--jitter-ms J] [--tunnel]
+#            [--dir DIR] -- COMMAND...
 #
 # --to-env takes the target from an environment variable that an outer wrapper set, a scheme
 # in front of it dropped (ZAFT_NET_RAW=socket://127.0.0.1:P of tools/ser2net-run).
@@ -19,7 +19,12 @@
 # says something and closes is heard out. With --jitter-ms each stretch of bytes is held back N ms
 # give or take up to J ms, by chance (seeded, the same series for every run), and never overtakes
 # the one before: a path whose delay varies, as TCP delivers it. A reset, or a target that cannot be reached, closes
-# both sides at once. The delay is a latency, not a limit of throughput. With --dir,
+# both sides at once. The delay is a latency, not a limit of throughput.
+#
+# The relay connects to the target as soon as a client has connected to it: a far end that hears
+# of a new client before the last one's close, as a forwarder of its own beside the server would.
+# With --tunnel the connect travels the path first (N ms), as through an SSH tunnel, whose
+# channel is opened by a message behind the last one's close on the same stream. With --dir,
 # DIR/relay.log gets a line for each connection: when it came, when each direction ended and why.
 import collections
 import os
@@ -54,16 +59,21 @@ class Direction:
         self.last_due = 0.0
         self.link = link
         self.queue = collections.deque()
+        self.src_ended = False
         self.ready = threading.Condition()
 
-    def put(self, data):
+    def put(self, data, arrived=None):
         with self.ready:
             held = self.delay + self.chance.uniform(-self.jitter, self.jitter)
-            self.last_due = max(self.last_due, time.monotonic() + held)
+            arrived = time.monotonic() if arrived is None else arrived
+            self.last_due = max(self.last_due, arrived + held)
+            self.src_ended = self.src_ended or data is None
             self.queue.append((self.last_due, data))
             self.ready.notify()
 
     def read(self):
+        if self.src_ended:
+            return  # the end came before the target was reached
         try:
             while True:
                 data = self.src.recv(65536)
@@ -146,7 +156,26 @@ class Link:
                 d.ready.notify()
 
 
-def relay(client, target_address, delay, jitter, number, out_dir):
+def read_for(client, seconds):
+    """What the client sends in the next seconds, each piece with when it came (None: its end)."""
+    early = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and (not early or early[-1][1] is not None):
+        client.settimeout(max(end - time.monotonic(), 0.001))
+        try:
+            data = client.recv(65536)
+        except socket.timeout:
+            break
+        except OSError:
+            data = b""
+        early.append((time.monotonic(), data or None))
+    client.settimeout(None)
+    return early
+
+
+def relay(client, target_address, delay, jitter, connect_delay, number, out_dir):
+    # What the client sends while the connect travels keeps the time it came.
+    early = read_for(client, connect_delay) if connect_delay > 0 else []
     try:
         target = socket.create_connection(target_address)
     except OSError as error:
@@ -155,14 +184,18 @@ def relay(client, target_address, delay, jitter, number, out_dir):
         return
     for s in (client, target):
         s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    Link(client, target, delay, jitter, number, out_dir).start()
+    link = Link(client, target, delay, jitter, number, out_dir)
+    for arrived, data in early:
+        link.directions[0].put(data, arrived)
+    link.start()
 
 
-def listen(server, target_address, delay, jitter, out_dir):
+def listen(server, target_address, delay, jitter, connect_delay, out_dir):
     def start_relay(client, number):
         note(out_dir, number, "connected")
         threading.Thread(target=relay,
-                         args=(client, target_address, delay, jitter, number, out_dir),
+                         args=(client, target_address, delay, jitter, connect_delay, number,
+                               out_dir),
                          daemon=True).start()
 
     accept_each(server, start_relay)
@@ -171,8 +204,12 @@ def listen(server, target_address, delay, jitter, out_dir):
 def main(argv):
     target = delay_ms = out_dir = None
     jitter_ms = "0"
-    while (argv[:1] in (["--to"], ["--to-env"], ["--delay-ms"], ["--jitter-ms"], ["--dir"])
-           and len(argv) >= 2):
+    tunnel = False
+    options = (["--to"], ["--to-env"], ["--delay-ms"], ["--jitter-ms"], ["--dir"])
+    while argv[:1] == ["--tunnel"] or (argv[:1] in options and len(argv) >= 2):
+        if argv[0] == "--tunnel":
+            tunnel, argv = True, argv[1:]
+            continue
         option, value, argv = argv[0], argv[1], argv[2:]
         if option == "--to":
             target = value
@@ -185,7 +222,7 @@ def main(argv):
         else:
             out_dir = value
     usage = ("usage: relay.py (--to HOST:PORT | --to-env VARIABLE) --delay-ms N [--jitter-ms J] "
-             "[--dir DIR] -- COMMAND...\n")
+             "[--tunnel] [--dir DIR] -- COMMAND...\n")
     if target is None or delay_ms is None or argv[:1] != ["--"] or len(argv) < 2:
         sys.stderr.write(usage)
         return 2
@@ -204,7 +241,8 @@ def main(argv):
     server.listen(8)
     threading.Thread(target=listen,
                      args=(server, (host.strip("[]"), int(port)), int(delay_ms) / 1000.0,
-                           int(jitter_ms) / 1000.0, out_dir),
+                           int(jitter_ms) / 1000.0, int(delay_ms) / 1000.0 if tunnel else 0.0,
+                           out_dir),
                      daemon=True).start()
 
     env = dict(os.environ)

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ui/main_window.h"
@@ -60,6 +61,17 @@ protected:
   }
   WindowState state{};
 };
+
+inline std::string class_of(HWND w) {
+  char name[64] = {};
+  GetClassNameA(w, name, sizeof name);
+  return name;
+}
+inline std::string text_of(HWND w) {
+  char text[512] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
 
 // Text typed into a control as the keyboard would deliver it to the focused control, one WM_CHAR
 // per character.

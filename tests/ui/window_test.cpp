@@ -9,18 +9,6 @@
 
 namespace {
 
-std::string class_of(HWND w) {
-  char name[64] = {};
-  GetClassNameA(w, name, sizeof name);
-  return name;
-}
-
-std::string text_of(HWND w) {
-  char text[512] = {};
-  GetWindowTextA(w, text, sizeof text);
-  return text;
-}
-
 // Bits the system adds beyond those asked for are told, not failed: they differ between Windows
 // versions and Wine.
 void note_extra_bits(const char *what, int id, DWORD actual, DWORD asked) {
@@ -204,7 +192,6 @@ TEST_F(MainWindowTest, ControlsAreCreatedInOrderAsTheTablesSay) {
   std::vector<HWND> children;
   EnumChildWindows(state.window, collect, reinterpret_cast<LPARAM>(&children));
   ASSERT_EQ(children.size(), static_cast<size_t>(control::count));
-  const auto font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   for (ControlId id = 0; id < control::count; ++id) {
     SCOPED_TRACE(id);
     const Expected &e = expected[id];
@@ -240,7 +227,6 @@ TEST_F(MainWindowTest, ControlsAreCreatedInOrderAsTheTablesSay) {
     } else {
       EXPECT_EQ(ex_style, e.ex_style) << std::hex << ex_style;
     }
-    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)), font);
 
     RECT screen{};
     GetWindowRect(c, &screen);
