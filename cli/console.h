@@ -16,6 +16,10 @@ void print_bytes(const std::string &bytes);
 // True once anything written to standard output failed (a full disk, a closed pipe).
 bool output_failed();
 
+// The system's own way to ask a program for help besides --help and -h: "/?" on Windows;
+// nullptr elsewhere, where "/?" is a path.
+extern const char *const system_help_option;
+
 // A command-line argument (a file name, a port) as a Windows-1252 text to show in messages. The
 // argument itself stays as given for opening files: on Linux it is UTF-8.
 std::string argument_text(const std::string &argument);

@@ -28,6 +28,8 @@ void print_bytes(const std::string &bytes) {
 
 bool output_failed() { return stdout_failed; }
 
+const char *const system_help_option = nullptr;
+
 // Names come from a UTF-8 terminal.
 std::string argument_text(const std::string &argument) { return utf8_to_cp1252(argument); }
 

@@ -62,6 +62,8 @@ void print_bytes(const std::string &bytes) {
 
 bool output_failed() { return stdout_failed; }
 
+const char *const system_help_option = "/?";
+
 // Arguments arrive in the ANSI code page, the program's own.
 std::string argument_text(const std::string &argument) { return argument; }
 

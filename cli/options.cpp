@@ -238,12 +238,20 @@ const CommandEntry *command_named(const std::string &name) {
   return nullptr;
 }
 
+// Whether the argument is the system's own request for help (Windows' "/?").
+bool system_help(const OptionEntry &o, const std::string &arg) {
+  return o.name == Name::help && system_help_option != nullptr && arg == system_help_option;
+}
+
 // The option's spellings for the help: "--port P, -p P, --port=P".
 std::string spellings(const OptionEntry &o) {
   const std::string arg = o.argument != nullptr ? std::string(" ") + o.argument : "";
   std::string text = o.long_name + arg;
   if (o.short_name != nullptr) {
     text += std::string(", ") + o.short_name + arg;
+  }
+  if (o.name == Name::help && system_help_option != nullptr) {
+    text.append(", ").append(system_help_option);
   }
   if (o.argument != nullptr) {
     text += std::string(", ") + o.long_name + "=" + o.argument;
@@ -277,7 +285,8 @@ const OptionEntry *option_for(const std::string &arg, std::string &value, bool &
   for (const OptionEntry &o : options) {
     const std::string long_name = o.long_name;
     inline_value = false;
-    if (arg == long_name || (o.short_name != nullptr && arg == o.short_name)) {
+    if (arg == long_name || (o.short_name != nullptr && arg == o.short_name) ||
+        system_help(o, arg)) {
       return &o;
     }
     if (o.argument != nullptr && arg.rfind(long_name + "=", 0) == 0) {
@@ -409,11 +418,17 @@ const char *command_name(Command c) {
 bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   o = Options{};
   std::vector<const OptionEntry *> given;
+  // After "--" every argument is a command or a file, whatever it begins with.
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == end_of_options && !options_ended) {
+      options_ended = true;
+      continue;
+    }
     std::string value;
     bool inline_value = false;
-    const OptionEntry *entry = option_for(a, value, inline_value);
+    const OptionEntry *entry = options_ended ? nullptr : option_for(a, value, inline_value);
     if (entry != nullptr) {
       if (entry->argument != nullptr && !inline_value) {
         if (i + 1 >= argc) {
@@ -427,7 +442,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       if (!take_option(*entry, value, o, error)) {
         return false;
       }
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (!options_ended && a.size() > 1 && a[0] == '-') {
       error = "unbekannte Option " + argument_text(a);
       return false;
     } else if (o.command_name.empty()) {
@@ -460,6 +475,7 @@ std::string help_text(Command c) {
     }
     text += "\nOptionen:\n" + options_help(all_commands);
     text += "\nDateinamen ohne die Endung .bmu bekommen sie angeh\xE4ngt, wie im Fenster.\n"
+            "Nach -- ist kein Wort mehr eine Option (zaft1-cli show -- -x.bmu).\n"
             "zaft1-cli help BEFEHL zeigt einen Befehl mit Beispielen.\n\n";
     return text + exit_codes;
   }

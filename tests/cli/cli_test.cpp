@@ -1730,6 +1730,44 @@ TEST_F(Offline, HelpAndVersion) {
   EXPECT_TRUE(lines_end_in_eol(v.out));
 }
 
+// After "--" nothing is an option, so that a file may begin with "-"; on Windows "/?" asks for
+// the help as --help does, and the help names it; elsewhere "/?" is a path like any other.
+TEST_F(Offline, TheEndOfOptionsAndTheSystemsHelpRequest) {
+  put("-x.bmu", set_up_file);
+  put("x.bmu", set_up_file);
+  const std::string help = cli({"--help"}).out;
+  const std::string program_help = cli({"program", "--help"}).out;
+#ifdef _WIN32
+  const int help_request = 0;
+#else
+  const int help_request = 64;
+#endif
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out; // what standard output holds
+  } cases[] = {
+      {{"show", "--", "-x.bmu"}, 0, "-x.bmu"},
+      {{"--", "show", "-x.bmu"}, 0, "-x.bmu"},
+      {{"show", "x.bmu", "--"}, 0, "x.bmu"},
+      {{"show", "-x.bmu"}, 64, ""},
+      // A usage error after "--" is not told as JSON for a file of that name.
+      {{"show", "x.bmu", "--", "--json"}, 64, ""},
+      {{"show", "--", "--json"}, 4, ""},
+      {{"/?"}, help_request, help_request == 0 ? help : ""},
+      {{"program", "/?"}, help_request == 0 ? 0 : 4, help_request == 0 ? program_help : ""},
+  };
+  for (const auto &c : cases) {
+    const ProcessResult r = cli(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << joined(c.args) << "\n" << shown(r);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << joined(c.args) << "\n" << shown(r);
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "") << joined(c.args);
+    }
+  }
+  EXPECT_EQ(help.find("--help, -h, /?") != std::string::npos, help_request == 0) << help;
+}
+
 // With --json, help and version are one JSON object as well, the text in its message.
 TEST_F(Offline, HelpAndVersionAreJsonToo) {
   for (const std::vector<std::string> &args :
