@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "line/line.h"
+
 // Texts are Windows-1252. They reach a Windows console as its own characters and everything
 // else (a UTF-8 terminal, a pipe, a file) as UTF-8, so that umlauts show correctly wherever the
 // output goes. Lines, a text's inner ones too, end as the system's text files do.
@@ -28,10 +30,10 @@ std::string argument_text(const std::string &argument);
 // in the working folder where the operator means it.
 std::string full_path(const std::string &name);
 
-// Why a port did not open, for the operator: natively the common reasons in German (with a hint
-// at the group dialout where access is denied), the system's words otherwise; on Windows the
+// Why a port did not open, for the operator: natively the common reasons in German (where
+// access is denied, with the device's group), the system's words otherwise; on Windows the
 // system's words, which are in the system's language already.
-std::string port_failure_reason(int32_t code, const std::string &system_reason);
+std::string port_failure_reason(const LineFailure &failure);
 // Why a connection to a device server failed: natively the system's words; on Windows the common
 // Winsock errors in German, for Winsock has no words of its own for them.
 std::string network_failure_reason(int32_t code, const std::string &system_reason);

@@ -2,7 +2,9 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/port_texts.h"
 #include "core/encoding.h"
+#include "line/device_group.h"
 
 namespace {
 
@@ -40,15 +42,16 @@ std::string network_failure_reason(int32_t, const std::string &system_reason) {
   return argument_text(system_reason);
 }
 
-std::string port_failure_reason(int32_t code, const std::string &system_reason) {
-  switch (code) {
+std::string port_failure_reason(const LineFailure &failure) {
+  switch (failure.system_code) {
   case ENOENT:
   case ENODEV:
   case ENXIO:
     return "kein solches Ger\xE4t";
   case EACCES:
   case EPERM:
-    return "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe dialout?)";
+    return permission_text(failure.group.known ? group_name(failure.group.id) : std::string(),
+                           failure.group.may_read_write);
   case EBUSY:
   case EWOULDBLOCK:
     return ""; // the busy port's own sentence says it all
@@ -59,6 +62,6 @@ std::string port_failure_reason(int32_t code, const std::string &system_reason) 
   case EISDIR:
     return "ein Ordner, keine Schnittstelle";
   default:
-    return argument_text(system_reason);
+    return argument_text(failure.system_reason);
   }
 }

@@ -73,7 +73,7 @@ std::string full_path(const std::string &name) {
   return n > 0 && n < sizeof path ? std::string(path, n) : name;
 }
 
-std::string port_failure_reason(int32_t, const std::string &system_reason) { return system_reason; }
+std::string port_failure_reason(const LineFailure &failure) { return failure.system_reason; }
 
 std::string network_failure_reason(int32_t code, const std::string &) {
   switch (code) {

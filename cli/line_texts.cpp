@@ -151,7 +151,7 @@ std::string line_failure_text(const LineFailure &f) {
     return std::string();
   case LineFailureKind::port_busy:
   case LineFailureKind::port_refused:
-    return port_failure_reason(f.system_code, f.system_reason);
+    return port_failure_reason(f);
   case LineFailureKind::server_closed:
     return "der Server hat die Verbindung geschlossen";
   case LineFailureKind::connection_broken:
