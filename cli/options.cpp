@@ -146,8 +146,9 @@ constexpr OptionEntry options[] = {
     {Name::port, "--port", "-p", "P",
      "COM1, COM2, ... oder der Pfad eines Ger\xE4ts (Linux: COMn ist /dev/ttyS(n-1), ein\n"
      "anderer Name ohne / ein Pfad im aktuellen Ordner); ohne --port die Schnittstelle aus\n"
-     "zaft1.ini neben dem Programm (Linux: sonst ~/.config/zaft1/ oder /etc/zaft1/), sonst\n"
-     "COM1; find fragt ohne --port jede, die ports nennt.\n"
+     "zaft1.ini, wie --port sie n\xE4hme (Linux: neben dem Programm, in ~/.config/zaft1/ oder\n"
+     "/etc/zaft1/; die eigene vor der neben einem Programm in /usr/bin), sonst COM1; find\n"
+     "fragt ohne --port jede, die ports nennt.\n"
      "An einem Ger\xE4teserver: rfc2217://RECHNER:PORT (Telnet mit RFC 2217; das Programm\n"
      "stellt die Leitung auf 9600 8N1 ohne Flusskontrolle und pr\xFC"
      "ft die Best\xE4tigungen) oder\n"

@@ -764,9 +764,18 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
       {"com3", 3, "COM3"},   // one of the window's four, with no device
       {"COM42", 3, "COM42"}, // any number, not COM1 in its place
       {sim.port, 0, ""},     // a device's path: the simulator
-      {"Drucker", 64, "zaft1.ini: [Kommunikation] COM=Drucker: keine Schnittstelle"},
-      {"rfc2217://[::1", 64, "zaft1.ini: [Kommunikation] COM=rfc2217://[::1: keine"},
+      // Any other name, as --port takes it: natively a name in the working folder.
+      {"Drucker", 3, "Drucker"},
+#ifndef _WIN32
+      {"zaft-link", 0, ""}, // a link to the simulator there
+#endif
+      {"rfc2217://[::1", 64,
+       "zaft1.ini: [Kommunikation] COM=rfc2217://[::1: IPv6-Adresse ohne schlie"},
+      {"socket://labor", 64, "zaft1.ini: [Kommunikation] COM=socket://labor: keine Portnummer"},
   };
+#ifndef _WIN32
+  std::filesystem::create_symlink(sim.port, folder.path / "zaft-link");
+#endif
   for (const auto &c : cases) {
     ASSERT_TRUE(
         write_bytes((app / "zaft1.ini").string(), "[Kommunikation]\r\nCOM=" + c.stored + "\r\n"));
@@ -788,6 +797,23 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
   const ProcessResult given =
       run_process(copy.string(), {"read", "--port", sim.port}, folder.path.string());
   EXPECT_EQ(given.exit_code, 0) << shown(given);
+
+  // A settings file that is there but cannot be read is named, not passed over for COM1.
+  std::filesystem::remove(app / "zaft1.ini");
+  std::filesystem::create_directory(app / "zaft1.ini");
+  const size_t before = mark(sim);
+  const ProcessResult folder_in_the_way =
+      run_process(copy.string(), {"read"}, folder.path.string());
+  EXPECT_EQ(folder_in_the_way.exit_code, 64) << shown(folder_in_the_way);
+  EXPECT_EQ(folder_in_the_way.out, "");
+  EXPECT_EQ(folder_in_the_way.err.rfind("zaft1-cli: Einstellungen ", 0), 0u)
+      << shown(folder_in_the_way);
+  EXPECT_NE(folder_in_the_way.err.find("zaft1.ini: keine gew"), std::string::npos)
+      << shown(folder_in_the_way);
+  EXPECT_EQ(received_since(sim, before), "") << "nothing sent";
+  const ProcessResult given_anyway =
+      run_process(copy.string(), {"read", "--port", sim.port}, folder.path.string());
+  EXPECT_EQ(given_anyway.exit_code, 0) << "--port needs no settings: " << shown(given_anyway);
 }
 
 #ifndef _WIN32
@@ -814,11 +840,16 @@ TEST_F(Exchange, WithoutPortTheUsersSettingsNameIt) {
   EXPECT_EQ(users.err.rfind("# " + sim.port + " aus " + config.string() + "\n", 0), 0u)
       << shown(users);
 
-  const ProcessResult unset =
-      run_process("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", at_home, copy.string(), "read"},
-                  folder.path.string());
-  EXPECT_EQ(unset.exit_code, 3) << shown(unset);
-  EXPECT_EQ(unset.err.rfind("COM42", 0), 0u) << "~/.config without the variable: " << shown(unset);
+  // Without the variable, or with a relative one (which would mean another file in every
+  // working folder), the user's file is the one under ~/.config.
+  for (const std::vector<std::string> &config_is :
+       {std::vector<std::string>{"-u", "XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=config"}}) {
+    std::vector<std::string> args = config_is;
+    args.insert(args.end(), {at_home, copy.string(), "read"});
+    const ProcessResult r = run_process("/usr/bin/env", args, folder.path.string());
+    EXPECT_EQ(r.exit_code, 3) << joined(config_is) << "\n" << shown(r);
+    EXPECT_EQ(r.err.rfind("COM42", 0), 0u) << joined(config_is) << "\n" << shown(r);
+  }
 
   ini(app / "zaft1.ini", "COM43");
   const ProcessResult beside = run_process(
