@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/file_texts.h"
 #include "cli/line_texts.h"
+#include "cli/port_texts.h"
 #include "cli/texts.h"
 #include "core/text.h"
 #include "engine/device_run.h"
@@ -167,42 +168,42 @@ std::string program_message(const DeviceRun &d, const std::string &) {
   return uploaded + say(Text::read_back_failed, {why});
 }
 
-// A stored port as --port takes it: COMn of any number in capitals, as the window shows it; a
-// device's path and a port on a device server written rightly as written; "" for anything else.
-std::string stored_port_taken(const std::string &stored) {
-  if (looks_like_net_port(stored)) {
-    return parse_net_port(stored).address ? stored : std::string();
-  }
-  if (is_com_name(stored)) {
-    return text_upper(stored);
-  }
-  return stored.find_first_of("/\\") != std::string::npos ? stored : std::string();
-}
-
 // The port of a command that talks to one device: the one given, else the one stored in the first
-// settings file found (find_settings_file), else COM1. A stored port is taken as written (COMn in
-// capitals) when --port would take it; anything else stops the run as a
-// usage error naming the file, the key and the value: on a rig another port may be another device.
+// settings file found (find_settings_file), else COM1. A stored port is what --port would be:
+// COMn in capitals, as the window shows it, and any other name as written, a name without a "/"
+// in the working folder as on the command line. A settings file that is there but cannot be
+// read, or a network port that is none, stops the run as a usage error naming the file: on a
+// rig another port may be another device.
 bool port_of(const Options &o, RunReport &r, std::string &port) {
   if (!o.ports.empty()) {
     port = o.ports.front();
     return true;
   }
-  const std::string path = find_settings_file();
-  const std::string stored =
-      path.empty() ? std::string() : read_profile_string("Kommunikation", "COM", path);
+  const SettingsLookup settings = find_settings_file();
+  if (settings.access != FileAccess::readable && !settings.path.empty()) {
+    set_run(r, exit_code::usage, "usage_error",
+            settings_refused_text(settings.path, settings.access));
+    return false;
+  }
+  const std::string stored = settings.path.empty()
+                                 ? std::string()
+                                 : read_profile_string("Kommunikation", "COM", settings.path);
   if (stored.empty()) {
     port = port_names[0];
     return true;
   }
-  port = stored_port_taken(stored);
-  if (port.empty()) {
-    set_run(r, exit_code::usage, "usage_error",
-            say(Text::stored_port_unusable, {shown(path), shown(stored)}));
-    return false;
+  if (looks_like_net_port(stored)) {
+    const NetAddressParse parsed = parse_net_port(stored);
+    if (!parsed.address) {
+      set_run(r, exit_code::usage, "usage_error",
+              stored_port_refused_text(settings.path, stored,
+                                       net_address_problem_text(parsed.problem, parsed.part)));
+      return false;
+    }
   }
+  port = is_com_name(stored) ? text_upper(stored) : stored;
   if (o.trace) {
-    print_error_line(say(Text::stored_port_from, {shown(port), shown(path)}));
+    print_error_line(say(Text::stored_port_from, {shown(port), shown(settings.path)}));
   }
   return true;
 }

@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/port_texts.h"
 #include "cli/texts.h"
 #include "core/encoding.h"
+#include "line/device_group.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ Language user_language() {
                             std::getenv("LANGUAGE"));
 }
 
+const char *const system_help_option = nullptr;
+
 // Names come from a UTF-8 terminal.
 std::string argument_text(const std::string &argument) { return utf8_to_cp1252(argument); }
 
@@ -44,15 +48,16 @@ std::string network_failure_reason(int32_t, const std::string &system_reason) {
   return argument_text(system_reason);
 }
 
-std::string port_failure_reason(int32_t code, const std::string &system_reason) {
-  switch (code) {
+std::string port_failure_reason(const LineFailure &failure) {
+  switch (failure.system_code) {
   case ENOENT:
   case ENODEV:
   case ENXIO:
     return text_of(Text::no_such_device);
   case EACCES:
   case EPERM:
-    return text_of(Text::no_permission);
+    return permission_text(failure.group.known ? group_name(failure.group.id) : std::string(),
+                           failure.group.may_read_write);
   case EBUSY:
   case EWOULDBLOCK:
     return ""; // the busy port's own sentence says it all
@@ -63,6 +68,6 @@ std::string port_failure_reason(int32_t code, const std::string &system_reason) 
   case EISDIR:
     return text_of(Text::a_folder);
   default:
-    return argument_text(system_reason);
+    return argument_text(failure.system_reason);
   }
 }

@@ -69,6 +69,8 @@ Language user_language() {
                                                                   : Language::english;
 }
 
+const char *const system_help_option = "/?";
+
 // Arguments arrive in the ANSI code page, the program's own.
 std::string argument_text(const std::string &argument) { return argument; }
 
@@ -78,7 +80,7 @@ std::string full_path(const std::string &name) {
   return n > 0 && n < sizeof path ? std::string(path, n) : name;
 }
 
-std::string port_failure_reason(int32_t, const std::string &system_reason) { return system_reason; }
+std::string port_failure_reason(const LineFailure &failure) { return failure.system_reason; }
 
 std::string network_failure_reason(int32_t code, const std::string &) {
   Text id = Text::winsock_error;

@@ -95,7 +95,7 @@ std::string line_failure_text(const LineFailure &f) {
     return std::string();
   case LineFailureKind::port_busy:
   case LineFailureKind::port_refused:
-    return port_failure_reason(f.system_code, f.system_reason);
+    return port_failure_reason(f);
   case LineFailureKind::bad_address:
     return net_address_problem_text(f.address_problem, f.address_part);
   case LineFailureKind::setting_different:

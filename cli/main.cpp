@@ -1,6 +1,7 @@
 // zaft1-cli: the two jobs of the window, and more, from scripts and test rigs. Programs set-ups
 // into ZAFT-1 devices and reads them back, reads devices out, compares a device with a file,
 // shows what a file would send, lists the serial ports and finds the devices on them.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,8 @@ int main(int argc, char **argv) {
   if (!parsed) {
     // A usage error is reported as JSON, too, when JSON was asked for anywhere, even after the
     // fault that stopped the reading.
-    for (int i = 1; i < argc; ++i) {
-      o.json = o.json || std::string(argv[i]) == "--json";
+    for (int i = 1; i < argc && std::strcmp(argv[i], end_of_options) != 0; ++i) {
+      o.json = o.json || std::strcmp(argv[i], "--json") == 0;
     }
     report.exit_code = exit_code::usage;
     report.status = "usage_error";

@@ -104,6 +104,11 @@ const CommandEntry *command_named(const std::string &name) {
   return nullptr;
 }
 
+// Whether the argument is the system's own request for help (Windows' "/?").
+bool system_help(const OptionEntry &o, const std::string &arg) {
+  return o.name == Name::help && system_help_option != nullptr && arg == system_help_option;
+}
+
 // The option's spellings for the help: "--port P, -p P, --port=P".
 std::string spellings(const OptionEntry &o) {
   const bool takes_value = o.argument != no_argument;
@@ -111,6 +116,9 @@ std::string spellings(const OptionEntry &o) {
   std::string text = o.long_name + arg;
   if (o.short_name != nullptr) {
     text += std::string(", ") + o.short_name + arg;
+  }
+  if (o.name == Name::help && system_help_option != nullptr) {
+    text.append(", ").append(system_help_option);
   }
   if (takes_value) {
     text += std::string(", ") + o.long_name + "=" + text_of(o.argument);
@@ -144,7 +152,8 @@ const OptionEntry *option_for(const std::string &arg, std::string &value, bool &
   for (const OptionEntry &o : options) {
     const std::string long_name = o.long_name;
     inline_value = false;
-    if (arg == long_name || (o.short_name != nullptr && arg == o.short_name)) {
+    if (arg == long_name || (o.short_name != nullptr && arg == o.short_name) ||
+        system_help(o, arg)) {
       return &o;
     }
     if (o.argument != no_argument && arg.rfind(long_name + "=", 0) == 0) {
@@ -268,11 +277,17 @@ const char *command_name(Command c) {
 bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   o = Options{};
   std::vector<const OptionEntry *> given;
+  // After "--" every argument is a command or a file, whatever it begins with.
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == end_of_options && !options_ended) {
+      options_ended = true;
+      continue;
+    }
     std::string value;
     bool inline_value = false;
-    const OptionEntry *entry = option_for(a, value, inline_value);
+    const OptionEntry *entry = options_ended ? nullptr : option_for(a, value, inline_value);
     if (entry != nullptr) {
       if (entry->argument != no_argument && !inline_value) {
         if (i + 1 >= argc) {
@@ -287,7 +302,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       if (!take_option(*entry, value, o, error)) {
         return false;
       }
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (!options_ended && a.size() > 1 && a[0] == '-') {
       error = say(Text::unknown_option, {argument_text(a)});
       return false;
     } else if (o.command_name.empty()) {

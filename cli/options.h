@@ -33,6 +33,9 @@ struct Options {
   std::string help_topic; // help COMMAND
 };
 
+// The argument after which none is an option.
+inline constexpr const char *end_of_options = "--";
+
 // Reads the arguments; false with a message naming what is wrong. With --json seen
 // before the fault, json is set even so, so that the usage error is reported as JSON too.
 bool parse_options(int argc, char **argv, Options &o, std::string &error);

@@ -40,7 +40,8 @@ enum class Text : uint16_t {
   read_back_one_differs,
   read_back_differ,     // %1 count
   read_back_failed,     // %1 why
-  stored_port_unusable, // %1 settings file, %2 the value
+  settings_refused,     // %1 settings file, %2 why
+  stored_port_unusable, // %1 settings file, %2 the value, %3 what is wrong with it
   stored_port_from,     // %1 port, %2 settings file
   several_devices,      // %1 count, %2 the worst device's line
   file_cannot_be_made,
@@ -193,6 +194,8 @@ enum class Text : uint16_t {
   // Why a port did not open, where the system's words are not the user's (console_*.cpp).
   no_such_device,
   no_permission,
+  no_permission_join_group, // %1 the device's group, which may read and write it
+  no_permission_for_group,  // %1 the device's group, which may not
   not_a_serial_port,
   io_error,
   a_folder,
@@ -207,6 +210,7 @@ enum class Text : uint16_t {
   file_unreadable,
   not_a_regular_file,
   file_too_large,
+  settings_file_too_large,
   not_a_pattern_file, // %1 the sections
   utf8_bom,
   // What is wrong with a value; each may take %1 the characters the file stores, %2 those the

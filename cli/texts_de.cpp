@@ -48,9 +48,8 @@ constexpr CatalogueEntry<Text> entries[] = {
                           "ckgelesen: %1 Felder weichen vom Gesendeten ab."},
     {T::read_back_failed, " Zur\xFC"
                           "cklesen zur Kontrolle: %1"},
-    {T::stored_port_unusable,
-     "%1: [Kommunikation] COM=%2: keine Schnittstelle, die zaft1-cli nimmt (COMn, der Pfad eines "
-     "Ger\xE4ts, rfc2217://RECHNER:PORT oder socket://RECHNER:PORT); nichts wurde gesendet."},
+    {T::settings_refused, "Einstellungen %1: %2; nichts wurde gesendet."},
+    {T::stored_port_unusable, "%1: [Kommunikation] COM=%2: %3; nichts wurde gesendet."},
     {T::stored_port_from, "# %1 aus %2"},
     {T::several_devices, "%1 Ger\xE4te; %2"},
     {T::file_cannot_be_made, "Datei l\xE4sst sich hier nicht anlegen"},
@@ -218,7 +217,11 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::break_condition, "Break"},
 
     {T::no_such_device, "kein solches Ger\xE4t"},
-    {T::no_permission, "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe dialout?)"},
+    {T::no_permission, "keine Berechtigung"},
+    {T::no_permission_join_group, "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe %1?)"},
+    {T::no_permission_for_group,
+     "keine Berechtigung (die Gruppe %1 des Ger\xE4ts darf es nicht \xF6"
+     "ffnen)"},
     {T::not_a_serial_port, "keine serielle Schnittstelle"},
     {T::io_error, "Ein-/Ausgabefehler"},
     {T::a_folder, "ein Ordner, keine Schnittstelle"},
@@ -232,6 +235,7 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::file_unreadable, "Datei l\xE4sst sich nicht lesen"},
     {T::not_a_regular_file, "keine gew\xF6hnliche Datei (ein Ordner, ein Ger\xE4t oder eine Pipe)"},
     {T::file_too_large, "zu gro\xDF f\xFCr eine Bitmuster-Datei"},
+    {T::settings_file_too_large, "zu gro\xDF f\xFCr eine Einstellungsdatei"},
     {T::not_a_pattern_file, "keine Bitmuster-Datei (keiner der Abschnitte %1)"},
     {T::utf8_bom, "beginnt mit einer UTF-8-Kennung (EF BB BF): Windows erkennt dahinter den ersten "
                   "Abschnitt nicht, Wine liest die ganze Datei als UTF-8"},
@@ -273,6 +277,7 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::options_heading, "Optionen:"},
     {T::examples_heading, "Beispiele:"},
     {T::help_tail, "Dateinamen ohne die Endung .bmu bekommen sie angeh\xE4ngt, wie im Fenster.\n"
+                   "Nach -- ist kein Wort mehr eine Option (zaft1-cli show -- -x.bmu).\n"
                    "zaft1-cli help BEFEHL zeigt einen Befehl mit Beispielen."},
     {T::exit_codes,
      "Exit-Codes:\n"
@@ -402,8 +407,9 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::port_help,
      "COM1, COM2, ... oder der Pfad eines Ger\xE4ts (Linux: COMn ist /dev/ttyS(n-1), ein\n"
      "anderer Name ohne / ein Pfad im aktuellen Ordner); ohne --port die Schnittstelle aus\n"
-     "zaft1.ini neben dem Programm (Linux: sonst ~/.config/zaft1/ oder /etc/zaft1/), sonst\n"
-     "COM1; find fragt ohne --port jede, die ports nennt.\n"
+     "zaft1.ini, wie --port sie n\xE4hme (Linux: neben dem Programm, in ~/.config/zaft1/ oder\n"
+     "/etc/zaft1/; die eigene vor der neben einem Programm in /usr/bin), sonst COM1; find\n"
+     "fragt ohne --port jede, die ports nennt.\n"
      "An einem Ger\xE4teserver: rfc2217://RECHNER:PORT (Telnet mit RFC 2217; das Programm\n"
      "stellt die Leitung auf 9600 8N1 ohne Flusskontrolle und pr\xFC"
      "ft die Best\xE4tigungen) oder\n"

@@ -36,9 +36,8 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::read_back_one_differs, " Read back: 1 field differs from what was sent."},
     {T::read_back_differ, " Read back: %1 fields differ from what was sent."},
     {T::read_back_failed, " Reading back to check: %1"},
-    {T::stored_port_unusable,
-     "%1: [Kommunikation] COM=%2: not a port that zaft1-cli takes (COMn, the path of a device, "
-     "rfc2217://HOST:PORT or socket://HOST:PORT); nothing was sent."},
+    {T::settings_refused, "Settings %1: %2; nothing was sent."},
+    {T::stored_port_unusable, "%1: [Kommunikation] COM=%2: %3; nothing was sent."},
     {T::stored_port_from, "# %1 from %2"},
     {T::several_devices, "%1 devices; %2"},
     {T::file_cannot_be_made, "the file cannot be made here"},
@@ -185,7 +184,9 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::break_condition, "break"},
 
     {T::no_such_device, "no such device"},
-    {T::no_permission, "permission denied (is the user in the group dialout?)"},
+    {T::no_permission, "permission denied"},
+    {T::no_permission_join_group, "permission denied (is the user in the group %1?)"},
+    {T::no_permission_for_group, "permission denied (the device's group %1 may not open it)"},
     {T::not_a_serial_port, "not a serial port"},
     {T::io_error, "input/output error"},
     {T::a_folder, "a folder, not a port"},
@@ -199,6 +200,7 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::file_unreadable, "the file cannot be read"},
     {T::not_a_regular_file, "not a regular file (a folder, a device or a pipe)"},
     {T::file_too_large, "too large for a pattern file"},
+    {T::settings_file_too_large, "too large for a settings file"},
     {T::not_a_pattern_file, "not a pattern file (none of the sections %1)"},
     {T::utf8_bom, "begins with a UTF-8 byte order mark (EF BB BF): Windows does not see the first "
                   "section behind it, Wine reads the whole file as UTF-8"},
@@ -237,6 +239,7 @@ constexpr CatalogueEntry<Text> entries[] = {
     {T::options_heading, "Options:"},
     {T::examples_heading, "Examples:"},
     {T::help_tail, "File names without the ending .bmu get it appended, as in the window.\n"
+                   "After --, no word is an option (zaft1-cli show -- -x.bmu).\n"
                    "zaft1-cli help COMMAND shows a command with examples."},
     {T::exit_codes,
      "Exit codes:\n"
@@ -333,9 +336,10 @@ constexpr CatalogueEntry<Text> entries[] = {
 
     {T::port_help,
      "COM1, COM2, ... or the path of a device (Linux: COMn is /dev/ttyS(n-1), another name\n"
-     "without / a path in the current folder); without --port the port from zaft1.ini beside\n"
-     "the program (Linux: else ~/.config/zaft1/ or /etc/zaft1/), else COM1; find without\n"
-     "--port asks every port that ports names.\n"
+     "without / a path in the current folder); without --port the port from zaft1.ini, as\n"
+     "--port would take it (Linux: beside the program, in ~/.config/zaft1/ or /etc/zaft1/; the\n"
+     "user's own before the one beside a program in /usr/bin), else COM1; find without --port\n"
+     "asks every port that ports names.\n"
      "On a device server: rfc2217://HOST:PORT (Telnet with RFC 2217; the program sets the line\n"
      "to 9600 8N1 without flow control and checks the confirmations) or socket://HOST:PORT\n"
      "(the bytes unchanged; the server sets up the line by its own configuration). HOST: a\n"

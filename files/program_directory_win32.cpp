@@ -17,3 +17,8 @@ std::string program_directory() {
 }
 
 std::vector<std::string> settings_search_paths() { return {settings_path()}; }
+
+// A missing folder on the way is a missing file already.
+FileAccess settings_file_access(const std::string &path) {
+  return file_access(path, max_settings_file_size);
+}

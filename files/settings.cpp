@@ -1,20 +1,18 @@
 #include "files/settings.h"
 
-#include <sys/stat.h>
-
 #include "core/text.h"
 #include "files/profile.h"
 
 std::string settings_path() { return program_directory() + settings_file_name; }
 
-std::string find_settings_file() {
+SettingsLookup find_settings_file() {
   for (const std::string &path : settings_search_paths()) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      return path;
+    const FileAccess access = settings_file_access(path);
+    if (access != FileAccess::missing) {
+      return SettingsLookup{path, access};
     }
   }
-  return std::string();
+  return SettingsLookup{std::string(), FileAccess::missing};
 }
 
 AppSettings read_settings(const std::string &path) {

@@ -64,6 +64,13 @@ enum class NetAddressProblem : uint8_t {
   after_port, // part: what follows the port
 };
 
+// The group that a local device belongs to, for a user it refuses.
+struct DeviceGroup {
+  bool known;          // whether the device could be looked at
+  int32_t id;          // the group's number
+  bool may_read_write; // whether members of the group may read and write the device
+};
+
 struct LineFailure {
   LineFailureKind kind;
   int32_t system_code;       // errno, or Windows' GetLastError; 0 when the system gave none
@@ -75,6 +82,7 @@ struct LineFailure {
   uint32_t got;
   int32_t timeout_ms;
   int32_t limit;
+  DeviceGroup group; // natively, of a local port that refused access
   NetAddressProblem address_problem;
   std::string address_part;
 };

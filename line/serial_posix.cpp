@@ -1,5 +1,6 @@
 #include "line/serial_port.h"
 
+#include "line/device_group.h"
 #include "line/line_loops.h"
 #include "line/open_files.h"
 #include "line/port_name.h"
@@ -250,7 +251,13 @@ Line open_serial_line(const std::string &port, const LineSettings &settings) {
   // time-outs are kept by poll.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return refused(errno);
+    const int code = errno;
+    Line line = refused(code);
+    // Who may open the device tells a user without permission what would let them in.
+    if (code == EACCES || code == EPERM) {
+      line.failure.group = device_group(path);
+    }
+    return line;
   }
   // TIOCEXCL keeps other programs out but not root; the lock binds every program that takes it
   // (this one's other runs and threads among them), root as well. Until the lock is held the

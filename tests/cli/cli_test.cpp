@@ -764,9 +764,18 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
       {"com3", 3, "COM3"},   // one of the window's four, with no device
       {"COM42", 3, "COM42"}, // any number, not COM1 in its place
       {sim.port, 0, ""},     // a device's path: the simulator
-      {"Drucker", 64, "zaft1.ini: [Kommunikation] COM=Drucker: keine Schnittstelle"},
-      {"rfc2217://[::1", 64, "zaft1.ini: [Kommunikation] COM=rfc2217://[::1: keine"},
+      // Any other name, as --port takes it: natively a name in the working folder.
+      {"Drucker", 3, "Drucker"},
+#ifndef _WIN32
+      {"zaft-link", 0, ""}, // a link to the simulator there
+#endif
+      {"rfc2217://[::1", 64,
+       "zaft1.ini: [Kommunikation] COM=rfc2217://[::1: IPv6-Adresse ohne schlie"},
+      {"socket://labor", 64, "zaft1.ini: [Kommunikation] COM=socket://labor: keine Portnummer"},
   };
+#ifndef _WIN32
+  std::filesystem::create_symlink(sim.port, folder.path / "zaft-link");
+#endif
   for (const auto &c : cases) {
     ASSERT_TRUE(
         write_bytes((app / "zaft1.ini").string(), "[Kommunikation]\r\nCOM=" + c.stored + "\r\n"));
@@ -788,6 +797,23 @@ TEST_F(Exchange, WithoutPortTheIniBesideTheProgramNamesIt) {
   const ProcessResult given =
       run_process(copy.string(), {"read", "--port", sim.port}, folder.path.string());
   EXPECT_EQ(given.exit_code, 0) << shown(given);
+
+  // A settings file that is there but cannot be read is named, not passed over for COM1.
+  std::filesystem::remove(app / "zaft1.ini");
+  std::filesystem::create_directory(app / "zaft1.ini");
+  const size_t before = mark(sim);
+  const ProcessResult folder_in_the_way =
+      run_process(copy.string(), {"read"}, folder.path.string());
+  EXPECT_EQ(folder_in_the_way.exit_code, 64) << shown(folder_in_the_way);
+  EXPECT_EQ(folder_in_the_way.out, "");
+  EXPECT_EQ(folder_in_the_way.err.rfind("zaft1-cli: Einstellungen ", 0), 0u)
+      << shown(folder_in_the_way);
+  EXPECT_NE(folder_in_the_way.err.find("zaft1.ini: keine gew"), std::string::npos)
+      << shown(folder_in_the_way);
+  EXPECT_EQ(received_since(sim, before), "") << "nothing sent";
+  const ProcessResult given_anyway =
+      run_process(copy.string(), {"read", "--port", sim.port}, folder.path.string());
+  EXPECT_EQ(given_anyway.exit_code, 0) << "--port needs no settings: " << shown(given_anyway);
 }
 
 #ifndef _WIN32
@@ -814,11 +840,16 @@ TEST_F(Exchange, WithoutPortTheUsersSettingsNameIt) {
   EXPECT_EQ(users.err.rfind("# " + sim.port + " aus " + config.string() + "\n", 0), 0u)
       << shown(users);
 
-  const ProcessResult unset =
-      run_process("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", at_home, copy.string(), "read"},
-                  folder.path.string());
-  EXPECT_EQ(unset.exit_code, 3) << shown(unset);
-  EXPECT_EQ(unset.err.rfind("COM42", 0), 0u) << "~/.config without the variable: " << shown(unset);
+  // Without the variable, or with a relative one (which would mean another file in every
+  // working folder), the user's file is the one under ~/.config.
+  for (const std::vector<std::string> &config_is :
+       {std::vector<std::string>{"-u", "XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=config"}}) {
+    std::vector<std::string> args = config_is;
+    args.insert(args.end(), {at_home, copy.string(), "read"});
+    const ProcessResult r = run_process("/usr/bin/env", args, folder.path.string());
+    EXPECT_EQ(r.exit_code, 3) << joined(config_is) << "\n" << shown(r);
+    EXPECT_EQ(r.err.rfind("COM42", 0), 0u) << joined(config_is) << "\n" << shown(r);
+  }
 
   ini(app / "zaft1.ini", "COM43");
   const ProcessResult beside = run_process(
@@ -1728,6 +1759,44 @@ TEST_F(Offline, HelpAndVersion) {
                         "-unknown)?(-dirty)?\r?\n")))
       << v.out;
   EXPECT_TRUE(lines_end_in_eol(v.out));
+}
+
+// After "--" nothing is an option, so that a file may begin with "-"; on Windows "/?" asks for
+// the help as --help does, and the help names it; elsewhere "/?" is a path like any other.
+TEST_F(Offline, TheEndOfOptionsAndTheSystemsHelpRequest) {
+  put("-x.bmu", set_up_file);
+  put("x.bmu", set_up_file);
+  const std::string help = cli({"--help"}).out;
+  const std::string program_help = cli({"program", "--help"}).out;
+#ifdef _WIN32
+  const int help_request = 0;
+#else
+  const int help_request = 64;
+#endif
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out; // what standard output holds
+  } cases[] = {
+      {{"show", "--", "-x.bmu"}, 0, "-x.bmu"},
+      {{"--", "show", "-x.bmu"}, 0, "-x.bmu"},
+      {{"show", "x.bmu", "--"}, 0, "x.bmu"},
+      {{"show", "-x.bmu"}, 64, ""},
+      // A usage error after "--" is not told as JSON for a file of that name.
+      {{"show", "x.bmu", "--", "--json"}, 64, ""},
+      {{"show", "--", "--json"}, 4, ""},
+      {{"/?"}, help_request, help_request == 0 ? help : ""},
+      {{"program", "/?"}, help_request == 0 ? 0 : 4, help_request == 0 ? program_help : ""},
+  };
+  for (const auto &c : cases) {
+    const ProcessResult r = cli(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << joined(c.args) << "\n" << shown(r);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << joined(c.args) << "\n" << shown(r);
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "") << joined(c.args);
+    }
+  }
+  EXPECT_EQ(help.find("--help, -h, /?") != std::string::npos, help_request == 0) << help;
 }
 
 // With --json, help and version are one JSON object as well, the text in its message.

@@ -2,9 +2,11 @@
 // with the German the command line prints for it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "cli/line_texts.h"
+#include "cli/port_texts.h"
 
 namespace {
 
@@ -105,6 +107,42 @@ TEST(LineTexts, APortWithoutADescriptorNamesTheLimit) {
   f.limit = 0;
   EXPECT_EQ(line_failure_text(f),
             "das Programm hat so viele Dateien offen, wie das System erlaubt");
+}
+
+// A device that refuses the user natively: the group to join where that would let them in, else
+// the group that may not either; on Windows the system's words, which know no groups.
+TEST(LineTexts, APortWithoutPermissionNamesTheDevicesGroup) {
+  const struct {
+    const char *group;
+    bool may_read_write;
+    const char *text;
+  } cases[] = {
+      {"dialout", true, "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe dialout?)"},
+      {"uucp", true, "keine Berechtigung (geh\xF6rt der Benutzer zur Gruppe uucp?)"},
+      {"root", false,
+       "keine Berechtigung (die Gruppe root des Ger\xE4ts darf es nicht \xF6"
+       "ffnen)"},
+      {"dialout", false,
+       "keine Berechtigung (die Gruppe dialout des Ger\xE4ts darf es nicht \xF6"
+       "ffnen)"},
+      {"", false, "keine Berechtigung"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(permission_text(c.group, c.may_read_write), c.text) << c.group;
+  }
+  // /dev/ttyS0 as root:root 0600, and a device that could not be looked at.
+  LineFailure f{};
+  f.kind = LineFailureKind::port_refused;
+  f.system_code = EACCES;
+  f.system_reason = "Permission denied";
+  f.group = DeviceGroup{true, 0, false};
+#ifdef _WIN32
+  EXPECT_EQ(line_failure_text(f), "Permission denied");
+#else
+  EXPECT_EQ(line_failure_text(f), permission_text("root", false));
+  f.group = DeviceGroup{};
+  EXPECT_EQ(line_failure_text(f), "keine Berechtigung");
+#endif
 }
 
 TEST(LineTexts, EveryAddressProblemHasItsReason) {

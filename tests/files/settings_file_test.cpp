@@ -11,6 +11,10 @@
 #include "files/settings.h"
 #include "tests/files/temp_folder.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 TEST(SettingsFile, ReadsPositionAndPortWithTheirDefaults) {
@@ -67,7 +71,92 @@ TEST(SettingsFile, LiesBesideTheProgram) {
   EXPECT_TRUE(file_exists(dir + program));
 }
 
+// A file that is there is used or refused; only a name that leads nowhere is passed over.
+TEST(SettingsFile, AFileThatIsThereButCannotBeReadIsNotPassedOver) {
+  TempFolder folder;
+  const std::string file = folder.file("zaft1.ini");
+  ASSERT_TRUE(write_bytes(file, "[Kommunikation]\r\nCOM=COM2\r\n"));
+  const std::string large = folder.file("large.ini");
+  ASSERT_TRUE(write_bytes(large, std::string(max_settings_file_size + 1, ';')));
+  const struct {
+    std::string path;
+    FileAccess access;
+  } cases[] = {
+      {file, FileAccess::readable},
+      {folder.file("none.ini"), FileAccess::missing},
+      {folder.file("no-folder/zaft1.ini"), FileAccess::missing},
+      {file + "/zaft1.ini", FileAccess::missing}, // a file where its folder would be
+      {folder.path.string(), FileAccess::not_a_regular_file},
+      {large, FileAccess::too_large},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(settings_file_access(c.path), c.access) << c.path;
+  }
 #ifndef _WIN32
+  // Root reads every file; anyone else is kept out of one without permissions.
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  EXPECT_EQ(settings_file_access(file),
+            geteuid() == 0 ? FileAccess::readable : FileAccess::unreadable);
+#endif
+}
+
+#ifndef _WIN32
+// Where the command line looks, in order, for programs in a folder a user unpacked and in the
+// system's folders, with the variables as a user's environment may hold them.
+TEST(SettingsFile, TheSearchOrderPutsTheUsersFileBeforeTheMachinesAndAPortableFolderFirst) {
+  const std::string etc = "/etc/zaft1/zaft1.ini";
+  const char *unset = nullptr;
+  struct Case {
+    const char *name;
+    std::string program_dir;
+    const char *config_home, *home;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"unpacked, with XDG_CONFIG_HOME",
+       "/home/ute/zaft1/",
+       "/home/ute/conf",
+       "/home/ute",
+       {"/home/ute/zaft1/zaft1.ini", "/home/ute/conf/zaft1/zaft1.ini", etc}},
+      {"unpacked, XDG_CONFIG_HOME unset",
+       "/opt/zaft1/",
+       unset,
+       "/home/ute",
+       {"/opt/zaft1/zaft1.ini", "/home/ute/.config/zaft1/zaft1.ini", etc}},
+      {"XDG_CONFIG_HOME empty",
+       "/opt/zaft1/",
+       "",
+       "/home/ute",
+       {"/opt/zaft1/zaft1.ini", "/home/ute/.config/zaft1/zaft1.ini", etc}},
+      {"XDG_CONFIG_HOME relative is ignored",
+       "/opt/zaft1/",
+       "conf",
+       "/home/ute",
+       {"/opt/zaft1/zaft1.ini", "/home/ute/.config/zaft1/zaft1.ini", etc}},
+      {"HOME relative too", "/opt/zaft1/", "./conf", "home/ute", {"/opt/zaft1/zaft1.ini", etc}},
+      {"neither variable", "/opt/zaft1/", unset, unset, {"/opt/zaft1/zaft1.ini", etc}},
+      {"installed in /usr/bin",
+       "/usr/bin/",
+       "/home/ute/conf",
+       "/home/ute",
+       {"/home/ute/conf/zaft1/zaft1.ini", "/usr/bin/zaft1.ini", etc}},
+      {"installed in /usr/local/bin",
+       "/usr/local/bin/",
+       unset,
+       "/home/ute",
+       {"/home/ute/.config/zaft1/zaft1.ini", "/usr/local/bin/zaft1.ini", etc}},
+      {"installed, no user's file", "/usr/bin/", unset, unset, {"/usr/bin/zaft1.ini", etc}},
+      {"a folder below /usr/bin is no system folder",
+       "/usr/bin/zaft1/",
+       unset,
+       "/home/ute",
+       {"/usr/bin/zaft1/zaft1.ini", "/home/ute/.config/zaft1/zaft1.ini", etc}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(settings_search_order(c.program_dir, c.config_home, c.home), c.order) << c.name;
+  }
+}
+
 // One environment variable set (or unset) for a test's time, put back as it was after.
 struct ScopedEnv {
   std::string name;
@@ -94,33 +183,43 @@ struct ScopedEnv {
 };
 
 // The user's file is $XDG_CONFIG_HOME's where that is set, and then that folder alone: a
-// zaft1.ini under ~/.config is then some other setting's and is not taken.
+// zaft1.ini under ~/.config is then some other setting's and is not taken. The first file that
+// is there is the one, readable or not: a folder in the way is not passed over.
 TEST(SettingsFile, TheUsersFileIsInXdgConfigHomeInsteadOfDotConfig) {
   TempFolder folder;
   const std::string home = folder.file("home"), config = folder.file("config");
   const std::string at_home = home + "/.config/zaft1/zaft1.ini";
   std::filesystem::create_directories(home + "/.config/zaft1");
   std::filesystem::create_directories(config + "/zaft1");
+  std::filesystem::create_directories(folder.file("folder/zaft1/zaft1.ini"));
   ASSERT_TRUE(write_bytes(at_home, "[Kommunikation]\r\nCOM=COM2\r\n"));
   ASSERT_FALSE(file_exists(settings_path())) << "a file beside the tests would be found first";
   const ScopedEnv home_is("HOME", home.c_str());
+  const std::string in_the_way = folder.file("folder") + "/zaft1/zaft1.ini";
   struct Case {
-    const char *config_home; // nullptr: unset
+    std::string config_home; // "(unset)" for none
     std::string users;       // the user's file searched
-    bool found_at_home;
+    std::string found;
+    FileAccess access;
   };
   const Case cases[] = {
-      {config.c_str(), config + "/zaft1/zaft1.ini", false},
-      {"", at_home, true},
-      {nullptr, at_home, true},
+      {config, config + "/zaft1/zaft1.ini", "", FileAccess::missing},
+      {"", at_home, at_home, FileAccess::readable},
+      {"(unset)", at_home, at_home, FileAccess::readable},
+      {folder.file("folder"), in_the_way, in_the_way, FileAccess::not_a_regular_file},
   };
   for (const Case &c : cases) {
-    const ScopedEnv config_is("XDG_CONFIG_HOME", c.config_home);
-    const char *shown = c.config_home == nullptr ? "(unset)" : c.config_home;
-    EXPECT_EQ(settings_search_paths(),
-              (std::vector<std::string>{settings_path(), c.users, "/etc/zaft1/zaft1.ini"}))
-        << shown;
-    EXPECT_EQ(find_settings_file() == at_home, c.found_at_home) << shown;
+    const ScopedEnv config_is("XDG_CONFIG_HOME",
+                              c.config_home == "(unset)" ? nullptr : c.config_home.c_str());
+    const std::vector<std::string> paths = settings_search_paths();
+    EXPECT_EQ(paths, (std::vector<std::string>{settings_path(), c.users, "/etc/zaft1/zaft1.ini"}))
+        << c.config_home;
+    if (file_exists("/etc/zaft1/zaft1.ini") && c.found.empty()) {
+      continue; // this machine's own file would be found
+    }
+    const SettingsLookup found = find_settings_file();
+    EXPECT_EQ(found.path, c.found) << c.config_home;
+    EXPECT_EQ(found.access, c.access) << c.config_home;
   }
 }
 #endif
