@@ -6,6 +6,7 @@
 
 #include "cli/file_texts.h"
 #include "cli/line_texts.h"
+#include "cli/port_texts.h"
 #include "cli/texts.h"
 #include "core/fields.h"
 #include "tests/support/catalogues.h"
@@ -66,6 +67,13 @@ TEST_F(Texts, EnglishPutsEachFactWhereItsSentenceNeedsIt) {
             "window reads only the first 254 (the window sends 111)");
   EXPECT_EQ(net_address_problem_text(NetAddressProblem::unknown_scheme, "telnet"),
             "unknown scheme \"telnet\" (known: rfc2217, socket)");
+
+  EXPECT_EQ(permission_text("uucp", false), "permission denied (the device's group uucp may not "
+                                            "open it)");
+  EXPECT_EQ(stored_port_refused_text("/etc/zaft1/zaft1.ini", "socket://lab", "no port"),
+            "/etc/zaft1/zaft1.ini: [Kommunikation] COM=socket://lab: no port; nothing was sent.");
+  EXPECT_EQ(settings_refused_text("/etc/zaft1/zaft1.ini", FileAccess::too_large),
+            "Settings /etc/zaft1/zaft1.ini: too large for a settings file; nothing was sent.");
 }
 
 } // namespace
