@@ -18,7 +18,6 @@ using std::chrono::milliseconds;
 // A device server passes the device's bytes on in blocks; ser2net's take up to 67 ms at 9600
 // baud, and others wait for a pause of their own first.
 constexpr milliseconds device_server_hold_back{100};
-constexpr size_t said_limit = 80;
 
 // Whether the bytes hold a Telnet negotiation (IAC and WILL, WONT, DO, DONT or SB): a Telnet
 // server, whose 0xFF bytes would not pass unchanged on a raw connection.
@@ -44,32 +43,26 @@ milliseconds setup_quiet(LineClock::duration round_trip) {
 constexpr milliseconds purge_quiet{30};
 
 // A raw connection: what the server sends as it accepts is dropped; the failure of a connection
-// that breaks meanwhile keeps what the server said. The quiet is the connect's own round trip's,
-// not one the user stated: a server far beyond a tunnel that turns the connection away says so
-// during the first exchange, which then counts as turned away (the connection keeps what the
-// server said), and a greeting that late costs that exchange a repetition.
+// that breaks meanwhile keeps what the server said (the TCP line keeps its words). The quiet is the
+// connect's own round trip's, not one the user stated: a server far beyond a tunnel that turns the
+// connection away says so during the first exchange, which then counts as turned away (the
+// connection keeps what the server said), and a greeting that late costs that exchange a
+// repetition.
 Line set_up_raw(Line line, LineClock::duration connect_round_trip, int32_t timeout_ms) {
   const auto quiet = setup_quiet(connect_round_trip);
   const auto deadline = deadline_in(timeout_ms);
-  std::string said;
   for (;;) {
     const int32_t waiting = line_bytes_waiting(line);
     uint8_t bytes[512];
     const int32_t n =
         waiting <= 0 ? waiting : line_read(line, bytes, std::min<int32_t>(waiting, sizeof bytes));
     if (n == line_broken) {
-      LineFailure f = line.failure;
-      const size_t end = said.find_last_not_of(' ');
-      f.server_text = end == std::string::npos ? std::string() : said.substr(0, end + 1);
-      return failed_line(f);
+      return failed_line(line.failure);
     }
     if (negotiates_telnet(bytes, n)) {
       LineFailure f{};
       f.kind = LineFailureKind::telnet_on_raw_port;
       return failed_line(f);
-    }
-    for (int32_t i = 0; i < n && said.size() < said_limit; ++i) {
-      said += bytes[i] >= 0x20 && bytes[i] != 0x7F ? static_cast<char>(bytes[i]) : ' ';
     }
     const int32_t left = std::min(ms_until(deadline), static_cast<int32_t>(quiet.count()));
     if (left == 0 || (n == 0 && line_wait(line, left) == 0)) {
