@@ -2425,7 +2425,7 @@ TEST_F(SlowPath, ARawPortLearnsTheRoundTripOrTakesTheOneTheUserStates) {
       << shown(learnt.result);
   const size_t before = mark(sim);
   const JsonRun stated = json_run(
-      {"program", "set-up.bmu", "--port", port, "--retries", "0", "--net-latency", "600"}, 0);
+      {"program", "set-up.bmu", "--port", port, "--retries", "0", "--net-latency", "800"}, 0);
   EXPECT_EQ(stated.json["status"].text, "confirmed") << shown(stated.result);
   EXPECT_EQ(received_since(sim, before), set_up_frame + "CD");
 }
